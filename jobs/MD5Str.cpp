@@ -1,0 +1,20 @@
+#include "jobs/MD5Str.h"
+
+#include "engine/Xmd5.h"
+#include "jobs/JobCursor.h"
+#include "ui/frmMain.h"
+
+TMD5Str::TMD5Str(bool CreateSuspended, const AfterConstruction& after)
+    : TThread(CreateSuspended, after), text_(FormMain->edtMD5String->Text()) {
+  SetFreeOnTerminate(true);
+}
+
+void TMD5Str::Execute() {
+  JobCursorStarted();
+  char digest[33];
+  TMD5Context context;
+  context.DigestString(reinterpret_cast<const unsigned char*>(text_.data()),
+                       static_cast<unsigned int>(text_.size()), digest);
+  FormMain->mmoMD5->Lines()->Add(AnsiString(digest) + "   " + text_);
+  JobCursorEnded();
+}

@@ -1,0 +1,234 @@
+// The standard controls. Each wraps one widget of the backend, created with the control on the
+// UI thread and destroyed with it. Unless a method says otherwise, it REQUIRES the UI thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Classes.h"
+#include "platform/FormReader.h"
+
+class QWidget;
+class TWinControl;
+class TPopupMenu;
+class TForm;
+
+using TColor = std::int32_t;
+constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
+constexpr TColor clWindow = static_cast<TColor>(0xFF000005);
+constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TAutoHotkeys { maAutomatic, maManual, maParent };
+
+// A visual control: a position in its parent's client area, a size, a tab order.
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* Owner);
+  ~TControl() override;
+
+  TWinControl* Parent() const { return parent_; }
+  virtual void SetParent(TWinControl* parent);
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetBounds(int left, int top, int width, int height);
+  int TabOrder() const { return tab_order_; }
+  void SetTabOrder(int order) { tab_order_ = order; }
+  bool Enabled() const;
+  void SetEnabled(bool value);
+
+  // Left, Top, Width, Height, TabOrder, Enabled, Visible.
+  bool ReadProperty(const platform::LayoutProperty& property) override;
+
+  // The backend's widget. For the layer and for tests; the program never uses it.
+  QWidget* Widget() const { return widget_; }
+
+ protected:
+  void SetWidget(QWidget* widget);  // takes ownership
+  virtual void ApplyBounds();
+  // Runs fn on the UI thread (at once there, carried in order from a worker); dropped if
+  // this control is destroyed first.
+  void Carry(std::function<void()> fn);
+
+ private:
+  std::shared_ptr<std::atomic<bool>> alive_;
+  TWinControl* parent_ = nullptr;
+  QWidget* widget_ = nullptr;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  int tab_order_ = -1;
+};
+
+// A control that can hold other controls.
+class TWinControl : public TControl {
+ public:
+  using TControl::TControl;
+};
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* Owner);
+  AnsiString Caption() const;
+  void SetCaption(const AnsiString& caption);
+  bool ReadProperty(const platform::LayoutProperty& property) override;
+};
+
+class TGroupBox : public TWinControl {
+ public:
+  explicit TGroupBox(TComponent* Owner);
+  AnsiString Caption() const;
+  void SetCaption(const AnsiString& caption);
+  bool ReadProperty(const platform::LayoutProperty& property) override;
+};
+
+class TButton : public TWinControl {
+ public:
+  explicit TButton(TComponent* Owner);
+  AnsiString Caption() const;
+  void SetCaption(const AnsiString& caption);
+  // Runs OnClick as a press of the button does.
+  void Click();
+  bool ReadProperty(const platform::LayoutProperty& property) override;
+  bool ReadEvent(const std::string& event, const TNotifyEvent& handler) override;
+
+ private:
+  TNotifyEvent on_click_;
+};
+
+class TCheckBox : public TWinControl {
+ public:
+  explicit TCheckBox(TComponent* Owner);
+  AnsiString Caption() const;
+  bool Checked() const;
+  void SetChecked(bool value);
+  bool ReadProperty(const platform::LayoutProperty& property) override;
+};
+
+// A one-line edit box. Text() gives back exactly the bytes last set, as long as the user has
+// not changed the box, even where they are not valid in the charset.
+class TEdit : public TWinControl {
+ public:
+  explicit TEdit(TComponent* Owner);
+  AnsiString Text() const;
+  // Callable from any thread (carried to the UI thread from a worker, in call order).
+  void SetText(const AnsiString& text);
+  bool ReadOnly() const;
+  void SetReadOnly(bool value);
+  TColor Color() const { return color_; }
+  bool ReadProperty(const platform::LayoutProperty& property) override;
+
+ private:
+  void ApplyText(const AnsiString& text);
+  AnsiString bytes_;  // what was last set; valid while the widget still shows its decoding
+  TColor color_ = clWindow;
+};
+
+class TMemo : public TWinControl {
+ public:
+  explicit TMemo(TComponent* Owner);
+  ~TMemo() override;
+  // The lines. Lines()->Add is callable from any thread; the rest REQUIRES the UI thread.
+  TStrings* Lines() const;
+  // The selected text, lines joined by "\n"; empty when nothing is selected.
+  AnsiString SelText() const;
+  // Selects length characters from start (counted in characters of the shown text).
+  void SetSelection(int start, int length);
+  void SelectAll();
+  bool ReadOnly() const;
+  TScrollStyle ScrollBars() const { return scroll_bars_; }
+  bool HideSelection() const { return hide_selection_; }
+  bool WordWrap() const { return word_wrap_; }
+  TPopupMenu* PopupMenu() const { return popup_menu_; }
+  bool ReadProperty(const platform::LayoutProperty& property) override;
+  void ResolveReferences(TComponent& root) override;
+
+ private:
+  class MemoLines;
+  std::unique_ptr<MemoLines> lines_;
+  TScrollStyle scroll_bars_ = ssNone;
+  bool hide_selection_ = true;
+  bool word_wrap_ = true;
+  std::string popup_menu_name_;
+  TPopupMenu* popup_menu_ = nullptr;
+};
+
+// A progress bar that workers may drive at any rate: Max, Position and StepBy are O(1) and
+// lock-free from any thread, and the widget is refreshed from the UI thread at most ~60 times
+// a second however often they are called.
+class TProgressBar : public TWinControl {
+ public:
+  explicit TProgressBar(TComponent* Owner);
+    int Min() const { return min_.load(std::memory_order_relaxed); }
+  int Max() const { return max_.load(std::memory_order_relaxed); }
+  // The position, kept within Min..Max.
+  int Position() const;
+  void SetMin(int value);
+  void SetMax(int value);
+  void SetPosition(int value);
+  // Moves the position by delta, stopping at Max.
+  void StepBy(int delta);
+  // For tests: the sum of every StepBy delta since the last SetPosition, unclamped.
+  std::int64_t SteppedSincePosition() const { return stepped_.load(std::memory_order_relaxed); }
+  bool ReadProperty(const platform::LayoutProperty& property) override;
+  // Brings the widget up to date now. REQUIRES: the UI thread.
+  void Refresh();
+
+ private:
+  void RequestRefresh();
+  std::atomic<int> min_{0};
+  std::atomic<int> max_{100};
+  std::atomic<int> position_{0};
+  std::atomic<std::int64_t> stepped_{0};
+  std::atomic<bool> refresh_pending_{false};
+};
+
+class TMenuItem : public TComponent {
+ public:
+  explicit TMenuItem(TComponent* Owner);
+  ~TMenuItem() override;
+  AnsiString Caption() const;
+  void SetCaption(const AnsiString& caption);
+  bool Enabled() const;
+  void SetEnabled(bool value);
+  // Runs OnClick as choosing the item does.
+  void Click();
+  void SetOnClick(TNotifyEvent handler) { on_click_ = std::move(handler); }
+  bool ReadProperty(const platform::LayoutProperty& property) override;
+  bool ReadEvent(const std::string& event, const TNotifyEvent& handler) override;
+  class QAction* Action() const { return action_; }
+
+ private:
+  class QAction* action_;
+  TNotifyEvent on_click_;
+};
+
+class TPopupMenu : public TComponent {
+ public:
+  explicit TPopupMenu(TComponent* Owner);
+  ~TPopupMenu() override;
+  void Add(TMenuItem* item);
+  int Count() const { return static_cast<int>(items_.size()); }
+  TMenuItem* Items(int index) const { return items_[static_cast<size_t>(index)]; }
+  TAutoHotkeys AutoHotkeys() const { return auto_hotkeys_; }
+  // Runs OnPopup, then shows the menu at the screen point without waiting; an item's OnClick
+  // runs when the user chooses it.
+  void Popup(int x, int y);
+  // Runs OnPopup without showing the menu (what the backend does right before showing it).
+  void DoPopup();
+  void SetOnPopup(TNotifyEvent handler) { on_popup_ = std::move(handler); }
+  bool ReadProperty(const platform::LayoutProperty& property) override;
+  bool ReadEvent(const std::string& event, const TNotifyEvent& handler) override;
+  class QMenu* Menu() const { return menu_; }
+
+ private:
+  class QMenu* menu_;
+  std::vector<TMenuItem*> items_;
+  TAutoHotkeys auto_hotkeys_ = maAutomatic;
+  TNotifyEvent on_popup_;
+};

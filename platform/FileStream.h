@@ -1,0 +1,45 @@
+// Read access to a file, sized for hashing files of any length in constant memory.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/SysUtils.h"
+
+constexpr std::uint16_t fmOpenRead = 0x0000;
+constexpr std::uint16_t fmShareDenyNone = 0x0040;
+
+class TFileStream {
+ public:
+  // Opens path (narrow charset bytes, passed to the system unchanged) for reading while
+  // others may go on reading and writing it. Only read modes are supported.
+  // Throws EFOpenError naming the path and the system's reason when it cannot be opened,
+  // and for anything that is not a file with contents to read: a folder is refused here.
+  TFileStream(const AnsiString& path, std::uint16_t mode);
+  ~TFileStream();
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  // The size in bytes when the stream was opened (0 for pipes and devices).
+  std::int64_t Size() const { return size_; }
+
+  // Copies up to count bytes into buffer and returns how many; 0 at the end of the file.
+  // Reads ahead in a fixed-size buffer, so small reads cost no system call each.
+  // Throws EReadError naming the path and the reason when the system fails a read.
+  int Read(void* buffer, int count);
+
+  // Test seam: the system read that every stream uses from now on (null restores ::read),
+  // so that a read failing part way through a file can be provoked.
+  using ReadFunction = long (*)(int fd, void* buffer, unsigned long count);
+  static void SetReadFunctionForTesting(ReadFunction fn);
+
+ private:
+  bool Refill();
+
+  AnsiString path_;
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  unsigned char* ahead_ = nullptr;  // read-ahead buffer of kAheadSize bytes
+  int ahead_pos_ = 0;
+  int ahead_len_ = 0;
+  bool eof_ = false;
+};

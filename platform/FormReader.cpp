@@ -1,0 +1,236 @@
+#include "platform/FormReader.h"
+
+#include <cctype>
+
+#include "platform/SysUtils.h"
+
+namespace platform {
+namespace {
+
+void AppendUtf8(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+class Parser {
+ public:
+  explicit Parser(const std::string& text) : s_(text) {}
+
+  LayoutObject Root() {
+    SkipSpace();
+    LayoutObject root = Object();
+    SkipSpace();
+    if (pos_ != s_.size()) Fail("text after the last 'end'");
+    return root;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw EResourceError("Layout error at line " + std::to_string(line_) + ": " + what);
+  }
+
+  void SkipSpace() {
+    while (pos_ < s_.size()) {
+      char c = s_[pos_];
+      if (c == '\n') {
+        ++line_;
+        ++pos_;
+      } else if (c == ' ' || c == '\t' || c == '\r') {
+        ++pos_;
+      } else {
+        break;
+      }
+    }
+  }
+
+  static bool IsIdentStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
+  }
+  static bool IsIdentChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  }
+
+  std::string Ident() {
+    if (pos_ >= s_.size() || !IsIdentStart(s_[pos_])) Fail("an identifier was expected");
+    std::size_t start = pos_;
+    while (pos_ < s_.size() && IsIdentChar(s_[pos_])) ++pos_;
+    return s_.substr(start, pos_ - start);
+  }
+
+  std::string DottedIdent() {
+    std::string name = Ident();
+    while (pos_ < s_.size() && s_[pos_] == '.') {
+      ++pos_;
+      name += '.';
+      name += Ident();
+    }
+    return name;
+  }
+
+  void Expect(char c) {
+    SkipSpace();
+    if (pos_ >= s_.size() || s_[pos_] != c) Fail(std::string("'") + c + "' was expected");
+    ++pos_;
+  }
+
+  LayoutObject Object() {
+    LayoutObject obj;
+    obj.line = line_;
+    if (Ident() != "object") Fail("'object' was expected");
+    SkipSpace();
+    obj.name = Ident();
+    Expect(':');
+    SkipSpace();
+    obj.class_name = Ident();
+    if (++depth_ > 64) Fail("objects nested too deeply");
+    for (;;) {
+      SkipSpace();
+      if (pos_ >= s_.size()) Fail("'end' was expected");
+      int line = line_;
+      std::size_t mark = pos_;
+      std::string word = DottedIdent();
+      if (word == "end") break;
+      if (word == "object") {
+        pos_ = mark;
+        obj.children.push_back(Object());
+        continue;
+      }
+      Expect('=');
+      SkipSpace();
+      LayoutProperty prop;
+      prop.name = word;
+      prop.line = line;
+      prop.value = Value();
+      obj.properties.push_back(std::move(prop));
+    }
+    --depth_;
+    return obj;
+  }
+
+  LayoutValue Value() {
+    LayoutValue v;
+    if (pos_ >= s_.size()) Fail("a value was expected");
+    char c = s_[pos_];
+    if (c == '\'' || c == '#') {
+      v.kind = LayoutValue::Kind::String;
+      v.text = String();
+    } else if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c))) {
+      v.kind = LayoutValue::Kind::Integer;
+      v.integer = Integer();
+    } else if (c == '[') {
+      v.kind = LayoutValue::Kind::Set;
+      ++pos_;
+      SkipSpace();
+      if (pos_ < s_.size() && s_[pos_] == ']') {
+        ++pos_;
+        return v;
+      }
+      for (;;) {
+        SkipSpace();
+        v.items.push_back(Ident());
+        SkipSpace();
+        if (pos_ < s_.size() && s_[pos_] == ',') {
+          ++pos_;
+          continue;
+        }
+        Expect(']');
+        break;
+      }
+    } else if (IsIdentStart(c)) {
+      v.kind = LayoutValue::Kind::Identifier;
+      v.text = DottedIdent();
+    } else {
+      Fail("a value was expected");
+    }
+    return v;
+  }
+
+  long long Integer() {
+    bool negative = false;
+    if (s_[pos_] == '-' || s_[pos_] == '+') negative = s_[pos_++] == '-';
+    if (pos_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[pos_]))) {
+      Fail("a number was expected");
+    }
+    long long value = 0;
+    while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) {
+      if (value > 100000000000LL) Fail("number out of range");
+      value = value * 10 + (s_[pos_++] - '0');
+    }
+    return negative ? -value : value;
+  }
+
+  // 'quoted' parts ('' is one quote) and #NNN code points, joined; a '+' at the end of a
+  // line continues the string on the next.
+  std::string String() {
+    std::string out;
+    for (;;) {
+      if (pos_ < s_.size() && s_[pos_] == '\'') {
+        ++pos_;
+        for (;;) {
+          if (pos_ >= s_.size() || s_[pos_] == '\n') Fail("unterminated string");
+          char c = s_[pos_++];
+          if (c == '\'') {
+            if (pos_ < s_.size() && s_[pos_] == '\'') {
+              out.push_back('\'');
+              ++pos_;
+              continue;
+            }
+            break;
+          }
+          out.push_back(c);
+        }
+      } else if (pos_ < s_.size() && s_[pos_] == '#') {
+        ++pos_;
+        if (pos_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[pos_]))) {
+          Fail("a character code was expected after '#'");
+        }
+        unsigned long cp = 0;
+        while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) {
+          cp = cp * 10 + static_cast<unsigned long>(s_[pos_++] - '0');
+          if (cp > 0x10FFFF) Fail("character code out of range");
+        }
+        AppendUtf8(out, cp);
+      } else {
+        break;
+      }
+      std::size_t mark = pos_;
+      int line = line_;
+      SkipSpace();
+      if (pos_ < s_.size() && s_[pos_] == '+') {
+        ++pos_;
+        SkipSpace();
+        if (pos_ >= s_.size() || (s_[pos_] != '\'' && s_[pos_] != '#')) {
+          Fail("a string was expected after '+'");
+        }
+      } else {
+        pos_ = mark;
+        line_ = line;
+      }
+    }
+    return out;
+  }
+
+  const std::string& s_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+LayoutObject ParseLayout(const std::string& text) { return Parser(text).Root(); }
+
+}  // namespace platform

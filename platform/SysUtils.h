@@ -1,0 +1,57 @@
+// Exceptions and string routines.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "platform/Types.h"
+
+// The root of the program's failures. The message is in the system's narrow charset.
+class Exception : public std::exception {
+ public:
+  explicit Exception(AnsiString message) : message_(std::move(message)) {}
+  const AnsiString& Message() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  AnsiString message_;
+};
+
+class EStreamError : public Exception {
+  using Exception::Exception;
+};
+class EFOpenError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EReadError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+// A layout resource that is missing or names something unknown.
+class EResourceError : public Exception {
+  using Exception::Exception;
+};
+class EClipboardException : public Exception {
+  using Exception::Exception;
+};
+class EThread : public Exception {
+  using Exception::Exception;
+};
+
+// Turns a system error into the program's error: the context (for instance a path, in the
+// narrow charset) followed by the system's reason for errnum.
+// E must derive from Exception.
+template <class E>
+E PosixError(const AnsiString& context, int errnum);
+AnsiString SystemErrorText(int errnum);
+
+template <class E>
+E PosixError(const AnsiString& context, int errnum) {
+  return E(context + ": " + SystemErrorText(errnum));
+}
+
+// Removes leading and trailing characters whose codes are 32 or below.
+AnsiString Trim(const AnsiString& s);
+
+// Lower-cases s by the locale's rules (multibyte aware); bytes that do not decode in the
+// locale's charset are kept as they are.
+AnsiString AnsiLowerCase(const AnsiString& s);

@@ -1,0 +1,57 @@
+#include "platform/Thread.h"
+
+#include <thread>
+
+#include "platform/UiThread.h"
+
+namespace {
+std::atomic<int> g_live{0};
+}
+
+TThread::AfterConstruction::~AfterConstruction() {
+  if (thread_) thread_->Start();
+}
+
+TThread::TThread(bool CreateSuspended, const AfterConstruction& after) : after_(&after) {
+  g_live.fetch_add(1, std::memory_order_acq_rel);
+  if (!CreateSuspended) after.thread_ = this;
+}
+
+TThread::~TThread() {
+  // Construction failed before the thread could start: it must not start now.
+  if (after_ && after_->thread_ == this) after_->thread_ = nullptr;
+  if (!started_ && counted_) g_live.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+int TThread::LiveCount() { return g_live.load(std::memory_order_acquire); }
+
+void TThread::Start() {
+  if (started_.exchange(true)) throw EThread("Cannot call Start on a running or finished thread");
+  after_ = nullptr;
+  std::thread(&TThread::ThreadProc, this).detach();
+}
+
+void TThread::WaitFor() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return finished_.load(); });
+}
+
+void TThread::Queue(std::function<void()> fn) { platform::QueueOnUiThread(std::move(fn)); }
+
+void TThread::ThreadProc(TThread* self) {
+  try {
+    self->Execute();
+  } catch (...) {
+    self->fatal_ = std::current_exception();
+  }
+  if (self->free_on_terminate_) {
+    self->counted_ = false;
+    delete self;
+  } else {
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->finished_ = true;
+    self->done_.notify_all();
+  }
+  // Last: once this reaches zero nothing of this thread touches shared objects again.
+  g_live.fetch_sub(1, std::memory_order_acq_rel);
+}

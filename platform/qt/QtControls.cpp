@@ -1,0 +1,486 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+
+#include "platform/Controls.h"
+#include "platform/UiThread.h"
+#include "platform/qt/QtCharset.h"
+#include "platform/qt/QtLayoutValues.h"
+#include "platform/qt/QtSafeCall.h"
+
+using platform::FromQString;
+using platform::LayoutProperty;
+using platform::ToQString;
+
+// ---- TControl
+
+TControl::TControl(TComponent* Owner)
+    : TComponent(Owner), alive_(std::make_shared<std::atomic<bool>>(true)) {}
+
+TControl::~TControl() {
+  alive_->store(false);
+  delete widget_;
+}
+
+void TControl::SetWidget(QWidget* widget) {
+  widget_ = widget;
+  // Drops belong to the form that accepts files, never to a box that would paste them.
+  widget_->setAcceptDrops(false);
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget_)) {
+    area->viewport()->setAcceptDrops(false);
+  }
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  parent_ = parent;
+  if (widget_) {
+    widget_->setParent(parent && parent->Widget() ? parent->Widget() : nullptr);
+    ApplyBounds();
+    if (parent) widget_->show();
+  }
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  ApplyBounds();
+}
+
+void TControl::ApplyBounds() {
+  if (widget_) widget_->setGeometry(left_, top_, width_, height_);
+}
+
+bool TControl::Enabled() const { return widget_ ? widget_->isEnabled() : true; }
+void TControl::SetEnabled(bool value) {
+  if (widget_) widget_->setEnabled(value);
+}
+
+void TControl::Carry(std::function<void()> fn) {
+  std::shared_ptr<std::atomic<bool>> alive = alive_;
+  platform::RunOnUiThread([alive, fn = std::move(fn)] {
+    if (alive->load()) fn();
+  });
+}
+
+bool TControl::ReadProperty(const LayoutProperty& p) {
+  const std::string& n = p.name;
+  if (n == "Left") {
+    SetBounds(platform::IntValue(p), top_, width_, height_);
+  } else if (n == "Top") {
+    SetBounds(left_, platform::IntValue(p), width_, height_);
+  } else if (n == "Width") {
+    SetBounds(left_, top_, platform::IntValue(p), height_);
+  } else if (n == "Height") {
+    SetBounds(left_, top_, width_, platform::IntValue(p));
+  } else if (n == "TabOrder") {
+    SetTabOrder(platform::IntValue(p));
+  } else if (n == "Enabled") {
+    SetEnabled(platform::BoolValue(p));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// ---- TLabel
+
+TLabel::TLabel(TComponent* Owner) : TControl(Owner) { SetWidget(new QLabel); }
+AnsiString TLabel::Caption() const {
+  return FromQString(static_cast<QLabel*>(Widget())->text());
+}
+void TLabel::SetCaption(const AnsiString& caption) {
+  static_cast<QLabel*>(Widget())->setText(ToQString(caption));
+}
+bool TLabel::ReadProperty(const LayoutProperty& p) {
+  if (p.name == "Caption") {
+    static_cast<QLabel*>(Widget())->setText(platform::TextValue(p));
+    return true;
+  }
+  return TControl::ReadProperty(p);
+}
+
+// ---- TGroupBox
+
+TGroupBox::TGroupBox(TComponent* Owner) : TWinControl(Owner) { SetWidget(new QGroupBox); }
+AnsiString TGroupBox::Caption() const {
+  return FromQString(static_cast<QGroupBox*>(Widget())->title());
+}
+void TGroupBox::SetCaption(const AnsiString& caption) {
+  static_cast<QGroupBox*>(Widget())->setTitle(ToQString(caption));
+}
+bool TGroupBox::ReadProperty(const LayoutProperty& p) {
+  if (p.name == "Caption") {
+    static_cast<QGroupBox*>(Widget())->setTitle(platform::TextValue(p));
+    return true;
+  }
+  return TControl::ReadProperty(p);
+}
+
+// ---- TButton
+
+TButton::TButton(TComponent* Owner) : TWinControl(Owner) {
+  auto* button = new QPushButton;
+  button->setAutoDefault(false);
+  SetWidget(button);
+  QObject::connect(button, &QPushButton::clicked, [this] {
+    if (on_click_) platform::SafeCall([this] { on_click_(this); });
+  });
+}
+AnsiString TButton::Caption() const {
+  return FromQString(static_cast<QPushButton*>(Widget())->text());
+}
+void TButton::SetCaption(const AnsiString& caption) {
+  static_cast<QPushButton*>(Widget())->setText(ToQString(caption));
+}
+void TButton::Click() { static_cast<QPushButton*>(Widget())->click(); }
+bool TButton::ReadProperty(const LayoutProperty& p) {
+  if (p.name == "Caption") {
+    static_cast<QPushButton*>(Widget())->setText(platform::TextValue(p));
+    return true;
+  }
+  return TControl::ReadProperty(p);
+}
+bool TButton::ReadEvent(const std::string& event, const TNotifyEvent& handler) {
+  if (event != "OnClick") return false;
+  on_click_ = handler;
+  return true;
+}
+
+// ---- TCheckBox
+
+TCheckBox::TCheckBox(TComponent* Owner) : TWinControl(Owner) { SetWidget(new QCheckBox); }
+AnsiString TCheckBox::Caption() const {
+  return FromQString(static_cast<QCheckBox*>(Widget())->text());
+}
+bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
+void TCheckBox::SetChecked(bool value) { static_cast<QCheckBox*>(Widget())->setChecked(value); }
+bool TCheckBox::ReadProperty(const LayoutProperty& p) {
+  if (p.name == "Caption") {
+    static_cast<QCheckBox*>(Widget())->setText(platform::TextValue(p));
+  } else if (p.name == "Checked") {
+    SetChecked(platform::BoolValue(p));
+  } else {
+    return TControl::ReadProperty(p);
+  }
+  return true;
+}
+
+// ---- TEdit
+
+TEdit::TEdit(TComponent* Owner) : TWinControl(Owner) { SetWidget(new QLineEdit); }
+
+AnsiString TEdit::Text() const {
+  QString shown = static_cast<QLineEdit*>(Widget())->text();
+  // Unchanged since set: the exact bytes, even those the charset cannot show.
+  if (shown == ToQString(bytes_)) return bytes_;
+  return FromQString(shown);
+}
+
+void TEdit::SetText(const AnsiString& text) {
+  Carry([this, text] { ApplyText(text); });
+}
+
+void TEdit::ApplyText(const AnsiString& text) {
+  bytes_ = text;
+  static_cast<QLineEdit*>(Widget())->setText(ToQString(text));
+}
+
+bool TEdit::ReadOnly() const { return static_cast<QLineEdit*>(Widget())->isReadOnly(); }
+void TEdit::SetReadOnly(bool value) { static_cast<QLineEdit*>(Widget())->setReadOnly(value); }
+
+bool TEdit::ReadProperty(const LayoutProperty& p) {
+  if (p.name == "ReadOnly") {
+    SetReadOnly(platform::BoolValue(p));
+  } else if (p.name == "Text") {
+    bytes_ = FromQString(platform::TextValue(p));
+    static_cast<QLineEdit*>(Widget())->setText(platform::TextValue(p));
+  } else if (p.name == "Color") {
+    color_ = platform::ColorValue(p);
+    QPalette pal = Widget()->palette();
+    pal.setColor(QPalette::Base, platform::ToQColor(color_, pal));
+    Widget()->setPalette(pal);
+  } else {
+    return TControl::ReadProperty(p);
+  }
+  return true;
+}
+
+// ---- TMemo
+
+class TMemo::MemoLines : public TStrings {
+ public:
+  explicit MemoLines(TMemo* memo) : memo_(memo) {}
+  QPlainTextEdit* Edit() const { return static_cast<QPlainTextEdit*>(memo_->Widget()); }
+
+  void Add(const AnsiString& s) override {
+    memo_->Carry([this, s] { Append(s); });
+  }
+  int Count() const override {
+    QTextDocument* doc = Edit()->document();
+    int blocks = doc->blockCount();
+    return doc->lastBlock().text().isEmpty() ? blocks - 1 : blocks;
+  }
+  AnsiString Strings(int index) const override {
+    return FromQString(Edit()->document()->findBlockByNumber(index).text());
+  }
+  AnsiString Text() const override { return FromQString(Edit()->toPlainText()); }
+  void Clear() override { Edit()->clear(); }
+
+ private:
+  // The line goes in at the end with its line break; the caret follows it, so the list
+  // scrolls to the newest line and drops the user's selection.
+  void Append(const AnsiString& s) {
+    QPlainTextEdit* edit = Edit();
+    QTextCursor cursor(edit->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(ToQString(s) + QLatin1Char('\n'));
+    edit->setTextCursor(cursor);
+    edit->ensureCursorVisible();
+  }
+
+  TMemo* memo_;
+};
+
+TMemo::TMemo(TComponent* Owner) : TWinControl(Owner), lines_(std::make_unique<MemoLines>(this)) {
+  auto* edit = new QPlainTextEdit;
+  edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  edit->setContextMenuPolicy(Qt::CustomContextMenu);
+  SetWidget(edit);
+  QObject::connect(edit, &QWidget::customContextMenuRequested, [this, edit](const QPoint& at) {
+    if (!popup_menu_) return;
+    QPoint global = edit->mapToGlobal(at);
+    platform::SafeCall([this, global] { popup_menu_->Popup(global.x(), global.y()); });
+  });
+}
+
+TMemo::~TMemo() = default;
+
+TStrings* TMemo::Lines() const { return lines_.get(); }
+
+AnsiString TMemo::SelText() const {
+  QString selected = static_cast<QPlainTextEdit*>(Widget())->textCursor().selectedText();
+  selected.replace(QChar(0x2029), QLatin1Char('\n'));
+  return FromQString(selected);
+}
+
+void TMemo::SetSelection(int start, int length) {
+  auto* edit = static_cast<QPlainTextEdit*>(Widget());
+  QTextCursor cursor(edit->document());
+  cursor.setPosition(start);
+  cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+  edit->setTextCursor(cursor);
+}
+
+void TMemo::SelectAll() { static_cast<QPlainTextEdit*>(Widget())->selectAll(); }
+
+bool TMemo::ReadOnly() const { return static_cast<QPlainTextEdit*>(Widget())->isReadOnly(); }
+
+bool TMemo::ReadProperty(const LayoutProperty& p) {
+  auto* edit = static_cast<QPlainTextEdit*>(Widget());
+  if (p.name == "ReadOnly") {
+    edit->setReadOnly(platform::BoolValue(p));
+    // Read-only must still let the user select with the keyboard and mouse.
+    edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  } else if (p.name == "ScrollBars") {
+    scroll_bars_ = platform::EnumValue<TScrollStyle>(
+        p, {{"ssNone", ssNone}, {"ssHorizontal", ssHorizontal}, {"ssVertical", ssVertical},
+            {"ssBoth", ssBoth}});
+    bool v = scroll_bars_ == ssVertical || scroll_bars_ == ssBoth;
+    bool h = scroll_bars_ == ssHorizontal || scroll_bars_ == ssBoth;
+    edit->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    edit->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  } else if (p.name == "HideSelection") {
+    hide_selection_ = platform::BoolValue(p);
+    if (!hide_selection_) {
+      // Keep the selection as visible as when focused.
+      QPalette pal = edit->palette();
+      pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                   pal.color(QPalette::Active, QPalette::Highlight));
+      pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   pal.color(QPalette::Active, QPalette::HighlightedText));
+      edit->setPalette(pal);
+    }
+  } else if (p.name == "WordWrap") {
+    word_wrap_ = platform::BoolValue(p);
+    edit->setLineWrapMode(word_wrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  } else if (p.name == "PopupMenu") {
+    popup_menu_name_ = platform::IdentValue(p);
+  } else {
+    return TControl::ReadProperty(p);
+  }
+  return true;
+}
+
+void TMemo::ResolveReferences(TComponent& root) {
+  if (popup_menu_name_.empty()) return;
+  popup_menu_ = dynamic_cast<TPopupMenu*>(root.FindComponent(popup_menu_name_));
+  if (!popup_menu_) {
+    throw EResourceError("Layout error: " + Name() + ".PopupMenu names '" + popup_menu_name_ +
+                         "', which is not a popup menu of the form");
+  }
+}
+
+// ---- TProgressBar
+
+TProgressBar::TProgressBar(TComponent* Owner) : TWinControl(Owner) {
+  auto* bar = new QProgressBar;
+  bar->setTextVisible(false);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  SetWidget(bar);
+}
+
+int TProgressBar::Position() const { return position_.load(std::memory_order_relaxed); }
+
+void TProgressBar::SetMin(int value) {
+  min_.store(value, std::memory_order_relaxed);
+  RequestRefresh();
+}
+
+void TProgressBar::SetMax(int value) {
+  max_.store(value, std::memory_order_relaxed);
+  int pos = position_.load(std::memory_order_relaxed);
+  while (pos > value && !position_.compare_exchange_weak(pos, value, std::memory_order_relaxed)) {
+  }
+  RequestRefresh();
+}
+
+void TProgressBar::SetPosition(int value) {
+  int lo = min_.load(std::memory_order_relaxed);
+  int hi = max_.load(std::memory_order_relaxed);
+  if (value < lo) value = lo;
+  if (value > hi) value = hi;
+  stepped_.store(0, std::memory_order_relaxed);
+  position_.store(value, std::memory_order_relaxed);
+  RequestRefresh();
+}
+
+void TProgressBar::StepBy(int delta) {
+  stepped_.fetch_add(delta, std::memory_order_relaxed);
+  int hi = max_.load(std::memory_order_relaxed);
+  int pos = position_.load(std::memory_order_relaxed);
+  for (;;) {
+    long long next = static_cast<long long>(pos) + delta;
+    if (next > hi) next = hi;
+    if (next < min_.load(std::memory_order_relaxed)) next = min_.load(std::memory_order_relaxed);
+    if (next == pos) break;
+    if (position_.compare_exchange_weak(pos, static_cast<int>(next), std::memory_order_relaxed)) {
+      break;
+    }
+  }
+  RequestRefresh();
+}
+
+// At most one refresh is pending; after one runs, the next waits ~16 ms, so the UI thread
+// spends its time on the user however fast the bar is stepped.
+void TProgressBar::RequestRefresh() {
+  if (platform::IsUiThread()) {
+    Refresh();
+    return;
+  }
+  if (refresh_pending_.exchange(true, std::memory_order_acq_rel)) return;
+  Carry([this] {
+    Refresh();
+    QTimer::singleShot(16, Widget(), [this] {
+      refresh_pending_.store(false, std::memory_order_release);
+      Refresh();
+    });
+  });
+}
+
+void TProgressBar::Refresh() {
+  auto* bar = static_cast<QProgressBar*>(Widget());
+  int lo = min_.load(std::memory_order_relaxed);
+  int hi = max_.load(std::memory_order_relaxed);
+  int pos = position_.load(std::memory_order_relaxed);
+  if (bar->minimum() != lo || bar->maximum() != hi) bar->setRange(lo, hi < lo ? lo : hi);
+  if (bar->value() != pos) bar->setValue(pos);
+}
+
+bool TProgressBar::ReadProperty(const LayoutProperty& p) {
+  if (p.name == "Min") {
+    SetMin(platform::IntValue(p));
+  } else if (p.name == "Max") {
+    SetMax(platform::IntValue(p));
+  } else if (p.name == "Position") {
+    SetPosition(platform::IntValue(p));
+  } else {
+    return TControl::ReadProperty(p);
+  }
+  return true;
+}
+
+// ---- TMenuItem
+
+TMenuItem::TMenuItem(TComponent* Owner) : TComponent(Owner), action_(new QAction) {
+  QObject::connect(action_, &QAction::triggered, [this] {
+    if (on_click_) platform::SafeCall([this] { on_click_(this); });
+  });
+}
+TMenuItem::~TMenuItem() { delete action_; }
+AnsiString TMenuItem::Caption() const { return FromQString(action_->text()); }
+void TMenuItem::SetCaption(const AnsiString& caption) { action_->setText(ToQString(caption)); }
+bool TMenuItem::Enabled() const { return action_->isEnabled(); }
+void TMenuItem::SetEnabled(bool value) { action_->setEnabled(value); }
+void TMenuItem::Click() {
+  if (action_->isEnabled()) action_->trigger();
+}
+bool TMenuItem::ReadProperty(const LayoutProperty& p) {
+  if (p.name == "Caption") {
+    action_->setText(platform::TextValue(p));
+  } else if (p.name == "Enabled") {
+    SetEnabled(platform::BoolValue(p));
+  } else {
+    return false;
+  }
+  return true;
+}
+bool TMenuItem::ReadEvent(const std::string& event, const TNotifyEvent& handler) {
+  if (event != "OnClick") return false;
+  on_click_ = handler;
+  return true;
+}
+
+// ---- TPopupMenu
+
+TPopupMenu::TPopupMenu(TComponent* Owner) : TComponent(Owner), menu_(new QMenu) {}
+TPopupMenu::~TPopupMenu() { delete menu_; }
+
+void TPopupMenu::Add(TMenuItem* item) {
+  items_.push_back(item);
+  menu_->addAction(item->Action());
+}
+
+void TPopupMenu::DoPopup() {
+  if (on_popup_) on_popup_(this);
+}
+
+void TPopupMenu::Popup(int x, int y) {
+  DoPopup();
+  menu_->popup(QPoint(x, y));
+}
+
+bool TPopupMenu::ReadProperty(const LayoutProperty& p) {
+  if (p.name == "AutoHotkeys") {
+    auto_hotkeys_ = platform::EnumValue<TAutoHotkeys>(
+        p, {{"maAutomatic", maAutomatic}, {"maManual", maManual}, {"maParent", maParent}});
+    return true;
+  }
+  return false;
+}
+bool TPopupMenu::ReadEvent(const std::string& event, const TNotifyEvent& handler) {
+  if (event != "OnPopup") return false;
+  on_popup_ = handler;
+  return true;
+}

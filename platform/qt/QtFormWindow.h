@@ -1,0 +1,29 @@
+// The top-level widget of a form: turns Qt's window events into the form's.
+#pragma once
+
+#include <QWidget>
+
+class TForm;
+
+namespace platform {
+
+class FormWindow : public QWidget {
+ public:
+  explicit FormWindow(TForm* form) : form_(form) {}
+  void SetAcceptsFiles(bool value) {
+    accepts_files_ = value;
+    setAcceptDrops(value);
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  TForm* form_;
+  bool accepts_files_ = false;
+};
+
+}  // namespace platform

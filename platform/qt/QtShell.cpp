@@ -1,0 +1,81 @@
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/DropNames.h"
+#include "platform/Forms.h"
+#include "platform/ShellAPI.h"
+#include "platform/qt/QtFormWindow.h"
+#include "platform/qt/QtSafeCall.h"
+
+struct HDROP__ {
+  std::vector<std::string> names;
+};
+
+namespace platform {
+namespace {
+
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return std::string();
+  return name;
+}
+
+std::vector<std::string> LocalPaths(const QMimeData* mime) {
+  if (!mime || !mime->hasFormat(QStringLiteral("text/uri-list"))) return {};
+  QByteArray raw = mime->data(QStringLiteral("text/uri-list"));
+  return LocalPathsFromUriList(std::string(raw.constData(), static_cast<size_t>(raw.size())),
+                               HostName());
+}
+
+}  // namespace
+
+void FormWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (accepts_files_ && !LocalPaths(event->mimeData()).empty()) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void FormWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (accepts_files_) event->acceptProposedAction();
+}
+
+void FormWindow::dropEvent(QDropEvent* event) {
+  if (!accepts_files_) return;
+  std::vector<std::string> names = LocalPaths(event->mimeData());
+  if (names.empty()) {
+    event->ignore();  // nothing local: remote URLs are not files
+    return;
+  }
+  event->acceptProposedAction();
+  auto* drop = new HDROP__{std::move(names)};
+  TMessage message{WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0, 0};
+  SafeCall([this, &message] { form_->WndProc(message); });
+}
+
+}  // namespace platform
+
+void DragAcceptFiles(HWND window, BOOL accept) {
+  TForm* form = TForm::FromHandle(window);
+  if (form) static_cast<platform::FormWindow*>(form->Widget())->SetAcceptsFiles(accept != FALSE);
+}
+
+UINT DragQueryFileA(HDROP drop, UINT index, char* buffer, UINT size) {
+  if (!drop) return 0;
+  if (index == 0xFFFFFFFFu) return static_cast<UINT>(drop->names.size());
+  if (index >= drop->names.size()) return 0;
+  const std::string& name = drop->names[index];
+  if (!buffer) return static_cast<UINT>(name.size());
+  if (size == 0) return 0;
+  std::size_t n = std::min<std::size_t>(name.size(), size - 1);
+  std::memcpy(buffer, name.data(), n);
+  buffer[n] = '\0';
+  return static_cast<UINT>(n);
+}
+
+void DragFinish(HDROP drop) { delete drop; }
