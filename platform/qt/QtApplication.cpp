@@ -2,9 +2,11 @@
 #include <QCursor>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QTimer>
 #include <clocale>
 
+#include "platform/BinaryResources.h"
 #include "platform/Forms.h"
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
@@ -59,6 +61,13 @@ void TApplication::Initialize() {
     new QApplication(platform::g_argc, platform::g_argv);
   }
   QApplication::setQuitOnLastWindowClosed(false);
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
+  if (const platform::BinaryResource* icon = platform::FindBinaryResource("MAINICON")) {
+    QPixmap pixmap;
+    if (pixmap.loadFromData(icon->data, static_cast<uint>(icon->size), "PNG")) {
+      QApplication::setWindowIcon(QIcon(pixmap));
+    }
+  }
 }
 
 void TApplication::SetTitle(const AnsiString& title) {
