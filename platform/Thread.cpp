@@ -1,5 +1,6 @@
 #include "platform/Thread.h"
 
+#include <system_error>
 #include <thread>
 
 #include "platform/UiThread.h"
@@ -8,11 +9,20 @@ namespace {
 std::atomic<int> g_live{0};
 }
 
-TThread::AfterConstruction::~AfterConstruction() {
-  if (thread_) thread_->Start();
+TThread::AfterConstruction::~AfterConstruction() noexcept(false) {
+  TThread* thread = thread_;
+  if (!thread) return;
+  thread_ = nullptr;
+  try {
+    thread->Start();
+  } catch (...) {
+    if (thread->FreeOnTerminate()) delete thread;  // nobody else holds it
+    if (std::uncaught_exceptions() == 0) throw;
+  }
 }
 
-TThread::TThread(bool CreateSuspended, const AfterConstruction& after) : after_(&after) {
+TThread::TThread(bool CreateSuspended, const AfterConstruction& after)
+    : after_(CreateSuspended ? nullptr : &after) {
   g_live.fetch_add(1, std::memory_order_acq_rel);
   if (!CreateSuspended) after.thread_ = this;
 }
@@ -28,7 +38,12 @@ int TThread::LiveCount() { return g_live.load(std::memory_order_acquire); }
 void TThread::Start() {
   if (started_.exchange(true)) throw EThread("Cannot call Start on a running or finished thread");
   after_ = nullptr;
-  std::thread(&TThread::ThreadProc, this).detach();
+  try {
+    std::thread(&TThread::ThreadProc, this).detach();
+  } catch (const std::system_error& e) {
+    started_ = false;
+    throw EThread(std::string("Cannot start a thread: ") + e.what());
+  }
 }
 
 void TThread::WaitFor() {

@@ -20,7 +20,9 @@ class TThread {
   class AfterConstruction {
    public:
     AfterConstruction() = default;
-    ~AfterConstruction();
+    // Starts the thread. When the system cannot start one, a FreeOnTerminate thread is
+    // destroyed and EThread is thrown from the creating expression.
+    ~AfterConstruction() noexcept(false);
     AfterConstruction(const AfterConstruction&) = delete;
     AfterConstruction& operator=(const AfterConstruction&) = delete;
 
@@ -36,7 +38,8 @@ class TThread {
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
 
-  // Starts a suspended thread. Throws EThread if it has already started.
+  // Starts a suspended thread. Throws EThread if it has already started or the system
+  // cannot start a thread.
   void Start();
   // Asks Execute to stop: sets Terminated, which Execute may poll.
   void Terminate() { terminated_ = true; }
