@@ -1,0 +1,114 @@
+# Quillmere: set-up, build, run, test and benchmark entry points.
+#
+#   make run     install what is missing, build, start the program
+#                (headless under Xvfb, with a screenshot, when there is no display)
+#   make test    install, build, run the tests, then the sanitizer suites
+#   make bench   install, build, run the benchmarks
+#   make clean   remove the build trees and out/
+#
+# Variables (make VAR=value ...):
+#   BUILD_DIR    main Release tree (default build)
+#   JOBS         parallel build jobs for the main tree (default: nproc)
+#   CMAKE_FLAGS  extra configure flags for every tree; CI passes -DQM_WERROR=ON
+#   SANITIZERS   1 (default) runs the ASan+UBSan and TSan suites after the tests;
+#                0 skips them: make test SANITIZERS=0
+#   SAN_JOBS     parallel build jobs for the sanitizer trees (default 2)
+#   TSAN_TESTS   regex of the CTest names run under TSan (default: the Concurrency suites)
+#   BENCH_ARGS   arguments for the benchmark binary, e.g. --benchmark_filter=Md5
+
+SHELL := /bin/bash
+.SHELLFLAGS := -eu -o pipefail -c
+.DEFAULT_GOAL := build
+
+BUILD_DIR   ?= build
+ASAN_DIR    ?= build-asan
+TSAN_DIR    ?= build-tsan
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+SAN_JOBS    ?= 2
+CMAKE_FLAGS ?=
+GENERATOR   ?= Ninja
+BUILD_TYPE  ?= Release
+# The sanitizer trees keep assertions on (Debug) and skip the benchmarks. Warnings
+# are already errors in the main tree under CI; GCC's extra warnings under the
+# sanitizers are not made errors (SAN_WERROR=ON to change that).
+SAN_BUILD_TYPE ?= Debug
+SAN_WERROR     ?= OFF
+SANITIZERS  ?= 1
+TSAN_TESTS  ?= Concurrency
+CTEST_FLAGS ?= --output-on-failure --timeout 900
+BENCH_ARGS  ?=
+
+# Sanitizer runtimes: fail on the first UB report, keep leak checks on, and
+# suppress only leaks inside system libraries (scripts/sanitizers/lsan.supp).
+SAN_ENV := ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
+           UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+           LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizers/lsan.supp:print_suppressions=0 \
+           TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizers/tsan.supp:second_deadlock_stack=1
+# Programs that the build itself runs (icon and layout generators) are built with
+# the sanitizers too; they are not under test, so leaks and races reported inside
+# them (TSan's, in uninstrumented Qt threads) do not stop the build. Memory errors still do.
+SAN_BUILD_ENV := ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0
+# GCC 12's TSan (and at times ASan) cannot map its shadow memory when the kernel randomises
+# more than 28 bits of mmap addresses; without ASLR they run everywhere.
+SAN_WRAP := $(shell if [ "$$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ] \
+              && setarch "$$(uname -m)" -R true 2>/dev/null; then echo "setarch $$(uname -m) -R"; fi)
+
+# configure(dir, build type, extra flags): the generator is only chosen for a new
+# tree. QM_WERROR is set on every configure so that a tree once configured by CI
+# (CMAKE_FLAGS=-DQM_WERROR=ON) does not keep -Werror for a later local build.
+define configure
+	cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)") \
+	  -DCMAKE_BUILD_TYPE=$(2) -DQM_WERROR=OFF $(CMAKE_FLAGS) $(3)
+endef
+
+.PHONY: all deps configure build run test test-main test-asan test-tsan bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	$(call configure,$(BUILD_DIR),$(BUILD_TYPE),)
+
+build: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS)
+
+run: build
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  exec "$(abspath $(BUILD_DIR))/quillmere"; \
+	else \
+	  echo "No display: running headless (scripts/run-headless.sh)"; \
+	  QM_BIN="$(abspath $(BUILD_DIR))/quillmere" bash scripts/run-headless.sh; \
+	fi
+
+test: build
+	@$(MAKE) --no-print-directory test-main
+ifeq ($(SANITIZERS),1)
+	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory test-tsan
+else
+	@echo "Sanitizer suites skipped (SANITIZERS=$(SANITIZERS))"
+endif
+
+test-main:
+	ctest --test-dir $(BUILD_DIR) $(CTEST_FLAGS)
+
+test-asan: deps
+	$(call configure,$(ASAN_DIR),$(SAN_BUILD_TYPE),-DQM_SANITIZE=address$(,)undefined -DQM_BUILD_BENCH=OFF -DQM_WERROR=$(SAN_WERROR))
+	$(SAN_BUILD_ENV) cmake --build $(ASAN_DIR) --parallel $(SAN_JOBS)
+	$(SAN_ENV) $(SAN_WRAP) ctest --test-dir $(ASAN_DIR) $(CTEST_FLAGS)
+
+test-tsan: deps
+	$(call configure,$(TSAN_DIR),$(SAN_BUILD_TYPE),-DQM_SANITIZE=thread -DQM_BUILD_BENCH=OFF -DQM_WERROR=$(SAN_WERROR))
+	$(SAN_BUILD_ENV) cmake --build $(TSAN_DIR) --parallel $(SAN_JOBS)
+	$(SAN_ENV) $(SAN_WRAP) ctest --test-dir $(TSAN_DIR) -R '$(TSAN_TESTS)' $(CTEST_FLAGS)
+
+bench: build
+	"$(BUILD_DIR)/bench/quillmere_bench" $(BENCH_ARGS)
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) out
+
+# A literal comma for use inside $(call ...).
+, := ,

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Installs what Quillmere needs to build, test, benchmark and run headless on
+# Debian 12. Idempotent: a package that is already installed is left alone, and
+# `apt-get update` runs at most once, only when something is missing. A second
+# run prints nothing and takes well under a second.
+#
+# Usage: scripts/install-deps.sh        (as root, or as a user with sudo)
+#   QM_DEPS_VERBOSE=1  also say when everything is already there
+set -euo pipefail
+
+PACKAGES=(
+  # Toolchain
+  build-essential g++ cmake ninja-build pkg-config
+  # Qt 6 Widgets (and the OpenGL headers its CMake package asks for)
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  # Tests and benchmarks; OpenSSL is only a reference digest in the tests
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+  # Headless X session, window automation and screenshots
+  xvfb xauth openbox xdotool xclip x11-utils imagemagick
+  # CJK fonts, so Chinese text renders
+  fonts-wqy-zenhei fonts-noto-cjk
+  # localedef and the locale sources
+  locales
+)
+
+# Locales the tests use: "name as `locale -a` lists it|input|charmap|name to create".
+LOCALES=(
+  "zh_CN.gb18030|zh_CN|GB18030|zh_CN.GB18030"
+  "zh_CN.utf8|zh_CN|UTF-8|zh_CN.UTF-8"
+)
+
+say() { printf 'install-deps: %s\n' "$*"; }
+
+# Runs a command as root: directly when we are root, through sudo otherwise.
+# Only asked for when something is missing, so a user without sudo can still
+# run the script on a machine that already has everything.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    say "not root and sudo is not available: run this script as root" >&2
+    exit 1
+  fi
+}
+
+# --- Debian packages -------------------------------------------------------
+declare -A status=()
+while read -r name state; do
+  [ -n "$name" ] && status["$name"]="$state"
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  if [ "${status[$pkg]:-}" != "installed" ]; then
+    missing+=("$pkg")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  say "installing: ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+    -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
+    "${missing[@]}"
+fi
+
+# --- Locales ---------------------------------------------------------------
+have_locales="$(locale -a 2>/dev/null || true)"
+for entry in "${LOCALES[@]}"; do
+  IFS='|' read -r listed input charmap name <<<"$entry"
+  if ! grep -qixF "$listed" <<<"$have_locales"; then
+    say "generating locale $name"
+    # localedef exits 1 when it only warned (GB18030 has such warnings); the
+    # check below decides whether the locale is really there.
+    as_root localedef -i "$input" -f "$charmap" "$name" >/dev/null 2>&1 || true
+    if ! locale -a 2>/dev/null | grep -qixF "$listed"; then
+      say "could not generate locale $name (localedef -i $input -f $charmap $name)" >&2
+      exit 1
+    fi
+  fi
+done
+
+if [ "${QM_DEPS_VERBOSE:-0}" = 1 ] && [ "${#missing[@]}" -eq 0 ]; then
+  say "everything is already installed"
+fi
