@@ -21,6 +21,8 @@ PACKAGES=(
   fonts-wqy-zenhei fonts-noto-cjk
   # localedef and the locale sources
   locales
+  # Checks of the desktop entry and the AppStream metainfo
+  desktop-file-utils appstream
 )
 
 # Locales the tests use: "name as `locale -a` lists it|input|charmap|name to create".

@@ -1,17 +1,32 @@
 #include "tests/support/TestSupport.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QThread>
 #include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <utility>
 
+#include "platform/FileStream.h"
 #include "platform/Thread.h"
+#include "platform/UiThread.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
 
@@ -119,6 +134,238 @@ std::vector<std::string> ResultLines() {
   TStrings* list = FormMain->mmoMD5->Lines();
   for (int i = 0; i < list->Count(); ++i) lines.push_back(list->Strings(i));
   return lines;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+bool WaitForAllJobs(int timeout_ms) {
+  bool ended = WaitUntil([] { return TThread::LiveCount() == 0; }, timeout_ms);
+  platform::DrainUiQueue();
+  return ended;
+}
+
+void DropFilesOnMainWindow(const std::vector<std::string>& paths) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string list;
+  for (const std::string& path : paths) {
+    list += "file://";
+    for (char ch : path) {
+      auto c = static_cast<unsigned char>(ch);
+      if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '~' || c == '-') {
+        list += ch;
+      } else {
+        list += '%';
+        list += kHex[c >> 4];
+        list += kHex[c & 15];
+      }
+    }
+    list += "\r\n";
+  }
+  QMimeData mime;
+  mime.setData(QStringLiteral("text/uri-list"), QByteArray(list.data(), static_cast<qsizetype>(list.size())));
+  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(FormMain->Widget(), &drop);
+}
+
+ScopedLocale::ScopedLocale(const char* name) {
+  const char* current = std::setlocale(LC_ALL, nullptr);
+  previous_ = current ? current : "C";
+  ok_ = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+ScopedLocale::~ScopedLocale() {
+  if (ok_) std::setlocale(LC_ALL, previous_.c_str());
+}
+
+namespace {
+
+struct GateRule {
+  bool held = false;
+  long long fail_from = -1;
+  int errnum = 0;
+  int waiting = 0;
+};
+
+// Never destroyed: a worker may still sit in a held read when the process exits.
+struct GateState {
+  std::mutex mutex;
+  std::condition_variable released;
+  std::map<std::pair<dev_t, ino_t>, GateRule> rules;
+};
+GateState& Gate() {
+  static GateState* state = new GateState;
+  return *state;
+}
+
+std::pair<dev_t, ino_t> FileKey(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) ADD_FAILURE() << "cannot stat " << path;
+  return {st.st_dev, st.st_ino};
+}
+
+long GatedRead(int fd, void* buffer, unsigned long count) {
+  struct stat st {};
+  int fail = 0;
+  if (::fstat(fd, &st) == 0) {
+    GateState& g = Gate();
+    std::unique_lock<std::mutex> lock(g.mutex);
+    auto it = g.rules.find({st.st_dev, st.st_ino});
+    if (it != g.rules.end()) {
+      GateRule& rule = it->second;  // map nodes stay put; erased only once none waits
+      if (rule.held) {
+        ++rule.waiting;
+        g.released.wait(lock, [&rule] { return !rule.held; });
+        --rule.waiting;
+        g.released.notify_all();
+      }
+      if (rule.fail_from >= 0) {
+        long long at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= rule.fail_from) {
+          fail = rule.errnum;
+        } else if (static_cast<long long>(count) > rule.fail_from - at) {
+          count = static_cast<unsigned long>(rule.fail_from - at);
+        }
+      }
+    }
+  }
+  if (fail) {
+    errno = fail;
+    return -1;
+  }
+  return ::read(fd, buffer, count);
+}
+
+}  // namespace
+
+ReadGate::ReadGate() { TFileStream::SetReadFunctionForTesting(&GatedRead); }
+
+ReadGate::~ReadGate() {
+  GateState& g = Gate();
+  std::unique_lock<std::mutex> lock(g.mutex);
+  for (auto& entry : g.rules) entry.second.held = false;
+  g.released.notify_all();
+  // Inodes are reused by later files: no rule may outlive the gate.
+  g.released.wait(lock, [&g] {
+    for (const auto& entry : g.rules) {
+      if (entry.second.waiting > 0) return false;
+    }
+    return true;
+  });
+  g.rules.clear();
+  TFileStream::SetReadFunctionForTesting(nullptr);
+}
+
+void ReadGate::Hold(const std::string& path) {
+  GateState& g = Gate();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  g.rules[FileKey(path)].held = true;
+}
+
+void ReadGate::Release(const std::string& path) {
+  GateState& g = Gate();
+  {
+    std::lock_guard<std::mutex> lock(g.mutex);
+    g.rules[FileKey(path)].held = false;
+  }
+  g.released.notify_all();
+}
+
+void ReadGate::FailFrom(const std::string& path, long long offset, int errnum) {
+  GateState& g = Gate();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  GateRule& rule = g.rules[FileKey(path)];
+  rule.fail_from = offset;
+  rule.errnum = errnum;
+}
+
+bool ReadGate::Waiting(const std::string& path) const {
+  GateState& g = Gate();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  auto it = g.rules.find(FileKey(path));
+  return it != g.rules.end() && it->second.waiting > 0;
+}
+
+ChildRun RunTestInFreshProcess(const std::string& test_name, int uid,
+                               const std::vector<std::pair<std::string, std::string>>& env) {
+  ChildRun run;
+  char out_name[] = "/tmp/quillmere-child-XXXXXX";
+  int out_fd = mkstemp(out_name);
+  if (out_fd < 0) {
+    ADD_FAILURE() << "mkstemp failed";
+    return run;
+  }
+  ::unlink(out_name);
+
+  // Everything the child needs is built before fork: between fork and exec only system calls.
+  std::string exe = "/proc/self/exe";
+  std::vector<std::string> args = {"quillmere_tests", "--gtest_filter=" + test_name,
+                                   "--gtest_also_run_disabled_tests", "--gtest_color=no"};
+  std::vector<std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    std::string var = *e;
+    std::string key = var.substr(0, var.find('='));
+    bool overridden = key == "XDG_RUNTIME_DIR";
+    for (const auto& kv : env) overridden = overridden || kv.first == key;
+    if (!overridden) vars.push_back(var);
+  }
+  for (const auto& kv : env) vars.push_back(kv.first + "=" + kv.second);
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    ::close(out_fd);
+    ADD_FAILURE() << "fork failed";
+    return run;
+  }
+  if (pid == 0) {
+    ::dup2(out_fd, 1);
+    ::dup2(out_fd, 2);
+    if (uid >= 0) {
+      auto id = static_cast<uid_t>(uid);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(id)) != 0 ||
+          ::setuid(id) != 0) {
+        _exit(126);
+      }
+    }
+    ::execve(exe.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+
+  // Only a guard against a hang, never a measure: sanitizer builds are slow.
+  int status = 0;
+  bool ended = false;
+  for (int waited_ms = 0; waited_ms < 600000; waited_ms += 10) {
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      ended = true;
+      break;
+    }
+    ::usleep(10000);
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the child process for " << test_name << " hung and was killed";
+  }
+  if (ended && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+
+  ::lseek(out_fd, 0, SEEK_SET);
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(out_fd, buf, sizeof buf);
+    if (n <= 0) break;
+    run.output.append(buf, static_cast<size_t>(n));
+  }
+  ::close(out_fd);
+  run.passed = run.exit_code == 0 && run.output.find("[  PASSED  ] 1 test.") != std::string::npos &&
+               run.output.find("[  SKIPPED ]") == std::string::npos;
+  return run;
 }
 
 }  // namespace testing_support

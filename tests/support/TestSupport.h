@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Forms.h"
@@ -57,5 +58,65 @@ std::string OpenSslMd5(const std::string& bytes);
 
 // The result lines of the main window's list, in order.
 std::vector<std::string> ResultLines();
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+// Waits until no worker thread is alive, then runs what they carried to the UI thread, so
+// every write of theirs has landed. False if some were still alive after timeout_ms.
+bool WaitForAllJobs(int timeout_ms = 120000);
+
+// Drops files on the main window as a file manager does (a text/uri-list of file: URIs with
+// every byte outside [A-Za-z0-9/._~-] percent-escaped), through the real drop handler.
+void DropFilesOnMainWindow(const std::vector<std::string>& paths);
+
+// Switches the whole process to locale name (setlocale LC_ALL) while it lives. Only while no
+// worker runs. Ok() is false, and nothing changed, when the locale is not installed.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name);
+  ~ScopedLocale();
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string previous_;
+  bool ok_ = false;
+};
+
+// Reads of chosen files through TFileStream's read seam, told apart by device and inode:
+// held until released, or failed from an offset on. Other files read as usual. The seam is
+// installed while a gate lives; at most one gate at a time.
+class ReadGate {
+ public:
+  ReadGate();
+  // Releases every held read and forgets every rule, then restores the system read.
+  ~ReadGate();
+  ReadGate(const ReadGate&) = delete;
+  ReadGate& operator=(const ReadGate&) = delete;
+  // Reads of path wait until Release(path).
+  void Hold(const std::string& path);
+  void Release(const std::string& path);
+  // Reads of path fail with errnum once they reach byte offset (earlier reads stop there).
+  void FailFrom(const std::string& path, long long offset, int errnum);
+  // Some worker is waiting in a held read of path: its job has certainly started.
+  bool Waiting(const std::string& path) const;
+};
+
+// How a test run in a fresh process of its own ended.
+struct ChildRun {
+  int exit_code = -1;   // -1: killed by a signal or by the guard against hangs
+  bool passed = false;  // gtest reported that exactly one test ran and passed
+  std::string output;   // its stdout and stderr
+};
+
+// Runs this test binary again in a fresh process (fork, then exec: Qt is never used in a
+// forked copy), with only test_name, which should be a DISABLED_ test so that ordinary runs
+// leave it alone. uid >= 0: the process runs as that user and its group (root drops its
+// privileges first). env: extra variables for it. XDG_RUNTIME_DIR is not passed on.
+ChildRun RunTestInFreshProcess(const std::string& test_name, int uid,
+                               const std::vector<std::pair<std::string, std::string>>& env);
 
 }  // namespace testing_support
