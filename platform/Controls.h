@@ -180,7 +180,8 @@ class TProgressBar : public TWinControl {
   void Refresh();
 
  private:
-  void RequestRefresh();
+  // now_on_ui: on the UI thread, bring the widget up to date at once rather than throttled.
+  void RequestRefresh(bool now_on_ui);
   std::atomic<int> min_{0};
   std::atomic<int> max_{100};
   std::atomic<int> position_{0};

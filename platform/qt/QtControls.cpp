@@ -345,7 +345,7 @@ int TProgressBar::Position() const { return position_.load(std::memory_order_rel
 
 void TProgressBar::SetMin(int value) {
   min_.store(value, std::memory_order_relaxed);
-  RequestRefresh();
+  RequestRefresh(true);
 }
 
 void TProgressBar::SetMax(int value) {
@@ -353,7 +353,7 @@ void TProgressBar::SetMax(int value) {
   int pos = position_.load(std::memory_order_relaxed);
   while (pos > value && !position_.compare_exchange_weak(pos, value, std::memory_order_relaxed)) {
   }
-  RequestRefresh();
+  RequestRefresh(true);
 }
 
 void TProgressBar::SetPosition(int value) {
@@ -363,7 +363,7 @@ void TProgressBar::SetPosition(int value) {
   if (value > hi) value = hi;
   stepped_.store(0, std::memory_order_relaxed);
   position_.store(value, std::memory_order_relaxed);
-  RequestRefresh();
+  RequestRefresh(true);
 }
 
 void TProgressBar::StepBy(int delta) {
@@ -379,13 +379,13 @@ void TProgressBar::StepBy(int delta) {
       break;
     }
   }
-  RequestRefresh();
+  RequestRefresh(false);
 }
 
 // At most one refresh is pending; after one runs, the next waits ~16 ms, so the UI thread
 // spends its time on the user however fast the bar is stepped.
-void TProgressBar::RequestRefresh() {
-  if (platform::IsUiThread()) {
+void TProgressBar::RequestRefresh(bool now_on_ui) {
+  if (now_on_ui && platform::IsUiThread()) {
     Refresh();
     return;
   }

@@ -1,0 +1,168 @@
+// Quillmere's benchmark: prints one markdown table of the engine's speed and memory against
+// OpenSSL and md5sum. `--quick` runs every row on 1/16 of the data, for a smoke run only.
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "engine/Xmd5.h"
+
+namespace {
+
+using bench::Format;
+using bench::Row;
+using bench::Table;
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+constexpr unsigned int kUpdate = 1024;  // the size DigestFile feeds Update with
+constexpr int kRuns = 3;
+
+struct Env {
+  std::uint64_t scale = 1;  // data sizes are divided by this
+  bench::TempDir temp;
+};
+
+std::string Hex(const unsigned char* digest) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (int i = 0; i < 16; i++) {
+    hex += kDigits[digest[i] >> 4];
+    hex += kDigits[digest[i] & 0x0f];
+  }
+  return hex;
+}
+
+std::string Size(std::uint64_t bytes) {
+  return bytes >= kGiB ? Format("%.3g GiB", double(bytes) / kGiB)
+                       : Format("%.3g MiB", double(bytes) / kMiB);
+}
+
+std::string Verdict(bool met) { return met ? " (met)" : " (NOT met)"; }
+
+void EngineThroughputRow(Env& env, Table& table) {
+  const std::uint64_t bytes = kGiB / env.scale;
+  std::unique_ptr<unsigned char[]> data(new unsigned char[bytes]);
+  bench::FillNoise(data.get(), bytes, 1);
+
+  std::string ours, theirs;
+  auto engine = [&] {
+    TMD5Context ctx;
+    ctx.Init();
+    for (std::uint64_t i = 0; i < bytes; i += kUpdate) ctx.Update(data.get() + i, kUpdate);
+    ctx.Final();
+    unsigned char digest[16];
+    TMD5Context::Encode(digest, ctx.state, 16);
+    ours = Hex(digest);
+  };
+  auto openssl = [&] {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_md5(), nullptr);
+    for (std::uint64_t i = 0; i < bytes; i += kUpdate)
+      EVP_DigestUpdate(ctx, data.get() + i, kUpdate);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(ctx, digest, &len);
+    EVP_MD_CTX_free(ctx);
+    theirs = Hex(digest);
+  };
+  // Interleaved, so that a noisy moment on the machine falls on both.
+  double best_ours = 0, best_theirs = 0;
+  for (int r = 0; r < kRuns; r++) {
+    double a = bench::Seconds(engine), b = bench::Seconds(openssl);
+    if (r == 0 || a < best_ours) best_ours = a;
+    if (r == 0 || b < best_theirs) best_theirs = b;
+  }
+  if (ours != theirs)
+    throw std::runtime_error("engine and OpenSSL disagree: " + ours + " " + theirs);
+
+  const double mb_ours = bytes / best_ours / 1e6, mb_theirs = bytes / best_theirs / 1e6;
+  const double ratio = mb_ours / mb_theirs;
+  table.Add({"engine throughput, 1 KiB updates over " + Size(bytes) + " in memory (best of 3)",
+             Format("%.0f MB/s", mb_ours), Format("%.0f MB/s (OpenSSL EVP MD5)", mb_theirs),
+             Format("%.3f×", ratio), "≥ 0.95×" + Verdict(ratio >= 0.95)});
+}
+
+void DigestFileRow(Env& env, Table& table) {
+  const std::uint64_t bytes = kGiB / env.scale;
+  const std::string path = env.temp.File("cached.bin");
+  bench::CreateCachedFile(path, bytes, 2);
+  bench::EnsureMainWindow();
+
+  const std::string expected = bench::Md5sumOf(path);
+  if (bench::DigestFileOnWorker(path) != expected) {
+    throw std::runtime_error("DigestFile and md5sum disagree on " + path);
+  }
+  double best_ours = 0, best_theirs = 0;
+  for (int r = 0; r < kRuns; r++) {
+    double a = bench::Seconds([&] { bench::DigestFileOnWorker(path); });
+    double b = bench::ChildSeconds({"md5sum", "-b", path});
+    if (r == 0 || a < best_ours) best_ours = a;
+    if (r == 0 || b < best_theirs) best_theirs = b;
+  }
+  const double ratio = best_ours / best_theirs;
+  table.Add({"DigestFile on a " + Size(bytes) + " file in the page cache (best of 3)",
+             Format("%.3f s", best_ours), Format("%.3f s (md5sum)", best_theirs),
+             Format("%.3f× the time", ratio), "≤ 1.0×" + Verdict(ratio <= 1.0)});
+  std::remove(path.c_str());
+}
+
+void ResidentGrowthRow(Env& env, Table& table) {
+  const std::uint64_t bytes = 4 * kGiB / env.scale;
+  const std::string path = env.temp.File("sparse.bin");
+  bench::CreateSparseFile(path, bytes);
+  bench::EnsureMainWindow();
+
+  bench::RssSample rss = bench::SampleResident([&] { bench::DigestFileOnWorker(path); });
+  const double growth_mib = (rss.peak_kib - rss.before_kib) / 1024.0;
+  table.Add({"resident memory growth during a " + Size(bytes) + " DigestFile (sparse file)",
+             Format("%.2f MiB", growth_mib),
+             Format("VmRSS %.1f MiB before, %.1f MiB peak", rss.before_kib / 1024.0,
+                    rss.peak_kib / 1024.0),
+             "—", "≤ 4 MiB" + Verdict(growth_mib <= 4.0)});
+  std::remove(path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Env env;
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--quick") == 0) {
+      env.scale = 16;
+    } else {
+      std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);
+      return 2;
+    }
+  }
+
+  // Each row measures one figure and adds it to the table. Rows still to come: two 1 GiB files
+  // digested together (two DigestFileOnWorker at once against two md5sum children) and the
+  // UI's latency while a digest runs; add them here as functions of the same shape.
+  const std::vector<std::function<void(Env&, Table&)>> rows = {
+      EngineThroughputRow,
+      DigestFileRow,
+      ResidentGrowthRow,
+  };
+
+  Table table;
+  try {
+    for (const auto& row : rows) row(env, table);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+    return 1;
+  }
+  if (env.scale != 1)
+    std::printf("(quick run: data sizes divided by %llu)\n\n",
+                static_cast<unsigned long long>(env.scale));
+  std::fputs(table.Markdown().c_str(), stdout);
+  return 0;
+}

@@ -1,0 +1,207 @@
+#include "bench/BenchSupport.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/Xmd5.h"
+#include "platform/Forms.h"
+#include "ui/frmMain.h"
+
+namespace bench {
+
+std::string Table::Markdown() const {
+  std::string out = "| figure | measured | reference | ratio | goal |\n|---|---|---|---|---|\n";
+  for (const Row& r : rows_) {
+    out += "| " + r.figure + " | " + r.measured + " | " + r.reference + " | " + r.ratio + " | " +
+           r.goal + " |\n";
+  }
+  return out;
+}
+
+double Seconds(const std::function<void()>& fn) {
+  auto start = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double BestOf(int runs, const std::function<void()>& fn) {
+  double best = 0;
+  for (int i = 0; i < runs; i++) {
+    double s = Seconds(fn);
+    if (i == 0 || s < best) best = s;
+  }
+  return best;
+}
+
+double ChildSeconds(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int status = 0;
+  double s = Seconds([&] {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, 1);
+      ::execvp(args[0], args.data());
+      ::_exit(127);
+    }
+    if (pid < 0) throw std::runtime_error("fork failed");
+    ::waitpid(pid, &status, 0);
+  });
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(argv[0] + " failed");
+  }
+  return s;
+}
+
+TempDir::TempDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmere-bench-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) throw std::runtime_error(pattern + ": " + std::strerror(errno));
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  const std::string command = "rm -rf '" + path_ + "'";
+  if (std::system(command.c_str()) != 0)
+    std::fprintf(stderr, "could not remove %s\n", path_.c_str());
+}
+
+void FillNoise(unsigned char* buffer, std::size_t len, std::uint64_t seed) {
+  std::uint64_t s = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (std::size_t i = 0; i < len; i += 8) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    std::size_t n = len - i < 8 ? len - i : 8;
+    std::memcpy(buffer + i, &s, n);
+  }
+}
+
+void CreateCachedFile(const std::string& path, std::uint64_t bytes, std::uint64_t seed) {
+  const std::size_t kChunk = 1 << 20;
+  std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunk]);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error(path + ": " + std::strerror(errno));
+  for (std::uint64_t done = 0; done < bytes;) {
+    std::size_t n = bytes - done < kChunk ? static_cast<std::size_t>(bytes - done) : kChunk;
+    FillNoise(chunk.get(), n, seed + done / kChunk);
+    if (std::fwrite(chunk.get(), 1, n, f) != n) {
+      std::fclose(f);
+      throw std::runtime_error(path + ": short write");
+    }
+    done += n;
+  }
+  std::fclose(f);
+  int fd = ::open(path.c_str(), O_RDONLY);
+  while (fd >= 0 && ::read(fd, chunk.get(), kChunk) > 0) {
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+void CreateSparseFile(const std::string& path, std::uint64_t bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error(path + ": " + std::strerror(errno));
+  }
+  ::close(fd);
+}
+
+long ResidentKiB() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, "VmRSS:", 6) == 0) {
+      kib = std::strtol(line + 6, nullptr, 10);
+      break;
+    }
+  }
+  std::fclose(f);
+  return kib;
+}
+
+RssSample SampleResident(const std::function<void()>& fn) {
+  RssSample sample{ResidentKiB(), 0};
+  std::atomic<bool> done{false};
+  std::atomic<long> peak{sample.before_kib};
+  std::thread sampler([&] {
+    while (!done.load()) {
+      long now = ResidentKiB();
+      if (now > peak.load()) peak.store(now);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  fn();
+  done.store(true);
+  sampler.join();
+  long last = ResidentKiB();
+  sample.peak_kib = last > peak.load() ? last : peak.load();
+  return sample;
+}
+
+void EnsureMainWindow() {
+  if (FormMain) return;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Application->Initialize();
+  Application->CreateForm(FormMain);
+}
+
+std::string DigestFileOnWorker(const std::string& path) {
+  char out[33] = {};
+  std::exception_ptr error;
+  std::thread worker([&] {
+    try {
+      TMD5Context ctx;
+      ctx.DigestFile(path.c_str(), out);
+    } catch (...) {
+      error = std::current_exception();
+    }
+  });
+  worker.join();
+  if (error) std::rethrow_exception(error);
+  return out;
+}
+
+std::string Md5sumOf(const std::string& path) {
+  const std::string command = "md5sum -b '" + path + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {};
+  char line[512] = {};
+  bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+  ::pclose(pipe);
+  if (!got || std::strlen(line) < 32) return {};
+  std::string hex(line, 32);
+  for (char& c : hex) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return hex;
+}
+
+std::string Format(const char* fmt, ...) {
+  char buf[256];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  return buf;
+}
+
+}  // namespace bench

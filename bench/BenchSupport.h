@@ -1,0 +1,75 @@
+// What the benchmark's rows share: timing, files in the page cache, resident memory, the
+// main window DigestFile reports to, and the one table they all print into.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Row {
+  std::string figure;
+  std::string measured;
+  std::string reference;
+  std::string ratio;
+  std::string goal;
+};
+
+class Table {
+ public:
+  void Add(Row row) { rows_.push_back(std::move(row)); }
+  // One markdown table: figure | measured | reference | ratio | goal.
+  std::string Markdown() const;
+
+ private:
+  std::vector<Row> rows_;
+};
+
+// Seconds fn takes, on the steady clock.
+double Seconds(const std::function<void()>& fn);
+// The fastest of runs calls of fn.
+double BestOf(int runs, const std::function<void()>& fn);
+// Seconds a child process takes from fork to exit, its output discarded. Throws if it fails.
+double ChildSeconds(const std::vector<std::string>& argv);
+
+// A folder of its own under $TMPDIR (or /tmp), removed with its files when destroyed.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Fills buffer with reproducible noise, so no layer can shortcut on zeros.
+void FillNoise(unsigned char* buffer, std::size_t len, std::uint64_t seed);
+// Writes bytes of noise to path and reads it back once, so it sits in the page cache.
+void CreateCachedFile(const std::string& path, std::uint64_t bytes, std::uint64_t seed);
+// A file of bytes zeros that takes no disk space.
+void CreateSparseFile(const std::string& path, std::uint64_t bytes);
+
+// VmRSS of this process, in KiB.
+long ResidentKiB();
+struct RssSample {
+  long before_kib;
+  long peak_kib;  // the largest seen while fn ran
+};
+// Samples VmRSS from another thread every few milliseconds while fn runs.
+RssSample SampleResident(const std::function<void()>& fn);
+
+// The application object and the main window, which DigestFile's progress bar lives in.
+void EnsureMainWindow();
+// DigestFile on a worker thread, as the program runs it; the hex digest.
+std::string DigestFileOnWorker(const std::string& path);
+// md5sum's hex digest of path, upper case.
+std::string Md5sumOf(const std::string& path);
+
+std::string Format(const char* fmt, ...);
+
+}  // namespace bench
