@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/DropRows.h"
 #include "engine/Xmd5.h"
 
 namespace {
@@ -131,6 +132,37 @@ void ResidentGrowthRow(Env& env, Table& table) {
   std::remove(path.c_str());
 }
 
+// Through the real window: a drop until its result line, against md5sum; two drops at once
+// against one (2 cores); and how long the UI thread takes to answer meanwhile.
+void DropRows(Env& env, Table& table) {
+  const std::uint64_t bytes = kGiB / env.scale;
+  const std::string a = env.temp.File("drop-a.bin");
+  const std::string b = env.temp.File("drop-b.bin");
+  bench::CreateCachedFile(a, bytes, 3);
+  bench::CreateCachedFile(b, bytes, 4);
+  double md5sum = 0;
+  for (int r = 0; r < kRuns; r++) {
+    double s = bench::ChildSeconds({"md5sum", "-b", a});
+    if (r == 0 || s < md5sum) md5sum = s;
+  }
+  bench::DropTimes t = bench::MeasureDrops(a, b, kRuns);
+  const double drop_ratio = t.one_alone_s / md5sum;
+  table.Add({"drop of a " + Size(bytes) + " file in the page cache until its result line",
+             Format("%.3f s", t.one_alone_s), Format("%.3f s (md5sum)", md5sum),
+             Format("%.3f× the time", drop_ratio), "≤ 1.0×" + Verdict(drop_ratio <= 1.0)});
+  const double two_ratio = t.two_together_s / t.one_alone_s;
+  table.Add({"two " + Size(bytes) + " files dropped together until both lines",
+             Format("%.3f s", t.two_together_s), Format("%.3f s (one alone)", t.one_alone_s),
+             Format("%.3f×", two_ratio), "≤ 1.1×" + Verdict(two_ratio <= 1.1)});
+  table.Add({"UI thread's event latency during the two digests, p99",
+             Format("%.2f ms", t.latency_p99_ms),
+             Format("max %.2f ms over %ld events posted every 4 ms", t.latency_max_ms,
+                    t.latency_samples),
+             "—", "≤ 16 ms" + Verdict(t.latency_p99_ms <= 16.0)});
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,13 +176,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Each row measures one figure and adds it to the table. Rows still to come: two 1 GiB files
-  // digested together (two DigestFileOnWorker at once against two md5sum children) and the
-  // UI's latency while a digest runs; add them here as functions of the same shape.
+  // Each row measures one figure (or a few) and adds it to the table.
   const std::vector<std::function<void(Env&, Table&)>> rows = {
       EngineThroughputRow,
       DigestFileRow,
       ResidentGrowthRow,
+      DropRows,
   };
 
   Table table;

@@ -1,0 +1,109 @@
+#include "bench/DropRows.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMetaObject>
+#include <QMimeData>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "platform/Thread.h"
+#include "ui/frmMain.h"
+
+namespace bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Drop(const std::vector<std::string>& paths) {
+  std::string list;
+  for (const std::string& p : paths) list += "file://" + p + "\r\n";  // plain names only
+  QMimeData mime;
+  mime.setData(QStringLiteral("text/uri-list"),
+               QByteArray(list.data(), static_cast<qsizetype>(list.size())));
+  QWidget* target = FormMain->Widget();
+  QPoint at(target->width() / 2, target->height() / 2);
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  if (!drop.isAccepted()) throw std::runtime_error("the main window refused a drop");
+}
+
+void WaitForLines(int lines) {
+  while (FormMain->mmoMD5->Lines()->Count() < lines || TThread::LiveCount() > 0) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+}
+
+// Drops each path on its own, as separate drops, and returns the seconds until every line is
+// there. probe: while waiting, another thread posts a timestamped event every 4 ms and the
+// delay until the UI thread handles it is recorded.
+double TimedDrops(const std::vector<std::string>& paths, std::vector<double>* latencies_ms) {
+  FormMain->mmoMD5->Lines()->Clear();
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::thread prober;
+  if (latencies_ms) {
+    prober = std::thread([&] {
+      while (!stop.load()) {
+        Clock::time_point sent = Clock::now();
+        QMetaObject::invokeMethod(
+            qApp,
+            [sent, &mutex, latencies_ms] {
+              double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+              std::lock_guard<std::mutex> lock(mutex);
+              latencies_ms->push_back(ms);
+            },
+            Qt::QueuedConnection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+      }
+    });
+  }
+  Clock::time_point start = Clock::now();
+  for (const std::string& p : paths) {
+    FormMain->edtMD5FileName->SetText("");
+    Drop({p});
+  }
+  WaitForLines(static_cast<int>(paths.size()));
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (latencies_ms) {
+    stop = true;
+    prober.join();
+    QCoreApplication::processEvents();  // the probes still in flight
+  }
+  return seconds;
+}
+
+}  // namespace
+
+DropTimes MeasureDrops(const std::string& a, const std::string& b, int runs) {
+  EnsureMainWindow();
+  FormMain->Show();
+  DropTimes t{};
+  std::vector<double> latencies;
+  for (int r = 0; r < runs; r++) {
+    double one = TimedDrops({a}, nullptr);
+    std::vector<double> run_latencies;
+    double two = TimedDrops({a, b}, &run_latencies);
+    if (r == 0 || one < t.one_alone_s) t.one_alone_s = one;
+    if (r == 0 || two < t.two_together_s) t.two_together_s = two;
+    latencies.insert(latencies.end(), run_latencies.begin(), run_latencies.end());
+  }
+  std::sort(latencies.begin(), latencies.end());
+  if (!latencies.empty()) {
+    t.latency_p99_ms = latencies[static_cast<std::size_t>(0.99 * (latencies.size() - 1))];
+    t.latency_max_ms = latencies.back();
+  }
+  t.latency_samples = static_cast<long>(latencies.size());
+  return t;
+}
+
+}  // namespace bench
