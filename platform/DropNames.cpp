@@ -39,14 +39,23 @@ bool Decode(const std::string& in, std::string& out) {
   return !out.empty() && out.find('\0') == std::string::npos;
 }
 
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
 bool LocalPath(const std::string& uri, const std::string& local_host, std::string& path) {
   if (!StartsWithNoCase(uri, "file:")) return false;
   std::string rest = uri.substr(5);
   if (rest.compare(0, 2, "//") == 0) {
     std::size_t slash = rest.find('/', 2);
     if (slash == std::string::npos) return false;
-    std::string host = rest.substr(2, slash - 2);
-    if (!host.empty() && host != "localhost" && (local_host.empty() || host != local_host)) {
+    // Host names are case-insensitive (RFC 3986, 3.2.2).
+    std::string host = Lower(rest.substr(2, slash - 2));
+    if (!host.empty() && host != "localhost" &&
+        (local_host.empty() || host != Lower(local_host))) {
       return false;
     }
     rest = rest.substr(slash);

@@ -232,16 +232,28 @@ class TMemo::MemoLines : public TStrings {
     return doc->lastBlock().text().isEmpty() ? blocks - 1 : blocks;
   }
   AnsiString Strings(int index) const override {
-    return FromQString(Edit()->document()->findBlockByNumber(index).text());
+    QString shown = Edit()->document()->findBlockByNumber(index).text();
+    // A line as added, while it still shows so: its exact bytes, even those the charset
+    // cannot show.
+    if (index >= 0 && static_cast<std::size_t>(index) < added_.size() &&
+        shown == ToQString(added_[static_cast<std::size_t>(index)])) {
+      return added_[static_cast<std::size_t>(index)];
+    }
+    return FromQString(shown);
   }
   AnsiString Text() const override { return FromQString(Edit()->toPlainText()); }
-  void Clear() override { Edit()->clear(); }
+  void Clear() override {
+    added_.clear();
+    Edit()->clear();
+  }
 
  private:
   // The line goes in at the end with its line break; the caret follows it, so the list
   // scrolls to the newest line and drops the user's selection.
   void Append(const AnsiString& s) {
     QPlainTextEdit* edit = Edit();
+    added_.resize(static_cast<std::size_t>(Count()));
+    added_.push_back(s);
     QTextCursor cursor(edit->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(ToQString(s) + QLatin1Char('\n'));
@@ -250,6 +262,7 @@ class TMemo::MemoLines : public TStrings {
   }
 
   TMemo* memo_;
+  std::vector<AnsiString> added_;  // the bytes of each line, by line number
 };
 
 TMemo::TMemo(TComponent* Owner) : TWinControl(Owner), lines_(std::make_unique<MemoLines>(this)) {
@@ -259,7 +272,8 @@ TMemo::TMemo(TComponent* Owner) : TWinControl(Owner), lines_(std::make_unique<Me
   SetWidget(edit);
   QObject::connect(edit, &QWidget::customContextMenuRequested, [this, edit](const QPoint& at) {
     if (!popup_menu_) return;
-    QPoint global = edit->mapToGlobal(at);
+    // A scroll area reports the point in its viewport's coordinates.
+    QPoint global = edit->viewport()->mapToGlobal(at);
     platform::SafeCall([this, global] { popup_menu_->Popup(global.x(), global.y()); });
   });
 }
@@ -404,7 +418,9 @@ void TProgressBar::Refresh() {
   int lo = min_.load(std::memory_order_relaxed);
   int hi = max_.load(std::memory_order_relaxed);
   int pos = position_.load(std::memory_order_relaxed);
-  if (bar->minimum() != lo || bar->maximum() != hi) bar->setRange(lo, hi < lo ? lo : hi);
+  // Qt animates an empty range as "busy"; an empty bar here is just still.
+  if (hi <= lo) hi = lo + 1;
+  if (bar->minimum() != lo || bar->maximum() != hi) bar->setRange(lo, hi);
   if (bar->value() != pos) bar->setValue(pos);
 }
 
