@@ -76,7 +76,14 @@ class TLabel : public TControl {
   explicit TLabel(TComponent* Owner);
   AnsiString Caption() const;
   void SetCaption(const AnsiString& caption);
+  bool AutoSize() const { return auto_size_; }
   bool ReadProperty(const platform::LayoutProperty& property) override;
+
+ protected:
+  void ApplyBounds() override;
+
+ private:
+  bool auto_size_ = true;
 };
 
 class TGroupBox : public TWinControl {

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <algorithm>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -101,18 +102,44 @@ AnsiString TLabel::Caption() const {
 }
 void TLabel::SetCaption(const AnsiString& caption) {
   static_cast<QLabel*>(Widget())->setText(ToQString(caption));
+  ApplyBounds();
 }
 bool TLabel::ReadProperty(const LayoutProperty& p) {
   if (p.name == "Caption") {
     static_cast<QLabel*>(Widget())->setText(platform::TextValue(p));
+    ApplyBounds();
+    return true;
+  }
+  if (p.name == "AutoSize") {
+    auto_size_ = platform::BoolValue(p);
+    ApplyBounds();
     return true;
   }
   return TControl::ReadProperty(p);
 }
 
+// A label sizes itself to its caption (AutoSize, on unless the layout turns it off): the
+// fallback fonts draw some captions wider than the layout's design-time width.
+void TLabel::ApplyBounds() {
+  QWidget* w = Widget();
+  if (!w) return;
+  int width = Width();
+  if (auto_size_) width = std::max(width, w->sizeHint().width());
+  w->setGeometry(Left(), Top(), width, Height());
+}
+
 // ---- TGroupBox
 
-TGroupBox::TGroupBox(TComponent* Owner) : TWinControl(Owner) { SetWidget(new QGroupBox); }
+TGroupBox::TGroupBox(TComponent* Owner) : TWinControl(Owner) {
+  auto* box = new QGroupBox;
+  // The layouts place controls from the box's top edge, with the title set into the frame's
+  // top line; the default Qt look puts the title above the frame, over those controls.
+  box->setStyleSheet(QStringLiteral(
+      "QGroupBox { border: 1px solid palette(mid); border-radius: 3px; margin-top: 6px; }"
+      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+      " left: 8px; padding: 0px 2px; }"));
+  SetWidget(box);
+}
 AnsiString TGroupBox::Caption() const {
   return FromQString(static_cast<QGroupBox*>(Widget())->title());
 }
