@@ -12,7 +12,9 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QRect>
 #include <QThread>
+#include <QWidget>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -29,6 +31,8 @@
 #include "platform/UiThread.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
 
 namespace testing_support {
 
@@ -165,8 +169,17 @@ void DropFilesOnMainWindow(const std::vector<std::string>& paths) {
   }
   QMimeData mime;
   mime.setData(QStringLiteral("text/uri-list"), QByteArray(list.data(), static_cast<qsizetype>(list.size())));
-  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(FormMain->Widget(), &drop);
+  // Qt gives a drop to the widget that accepted the drag's entry, so the drag enters first.
+  QWidget* target = FormMain->Widget();
+  QPoint at(target->width() / 2, target->height() / 2);
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) ADD_FAILURE() << "the main window refused the drag of " << list;
+  QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &move);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  if (!drop.isAccepted()) ADD_FAILURE() << "the main window refused the drop of " << list;
 }
 
 ScopedLocale::ScopedLocale(const char* name) {
@@ -366,6 +379,45 @@ ChildRun RunTestInFreshProcess(const std::string& test_name, int uid,
   run.passed = run.exit_code == 0 && run.output.find("[  PASSED  ] 1 test.") != std::string::npos &&
                run.output.find("[  SKIPPED ]") == std::string::npos;
   return run;
+}
+
+int RunProgram(const std::function<void()>& while_running) {
+  if (Application->Terminated()) {
+    ADD_FAILURE() << "the application has already ended in this process; run this test on its "
+                     "own (--gtest_filter)";
+  }
+  Application->SetOnRunStarted([&while_running] {
+    // However the checks end (a failed ASSERT returns early), the program must end too.
+    struct EndProgram {
+      ~EndProgram() { Application->Terminate(); }
+    } end_program;
+    try {
+      while_running();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "exception while the program ran: " << e.what();
+    } catch (...) {
+      ADD_FAILURE() << "exception while the program ran";
+    }
+  });
+  char command_line[] = "";
+  int code = WinMain(nullptr, nullptr, command_line, 1);
+  Application->SetOnRunStarted(nullptr);
+  return code;
+}
+
+::testing::AssertionResult CentredOn(const QWidget& window, const QRect& area) {
+  // Half of the largest frame estimate (a title bar and borders), and a pixel of rounding.
+  constexpr int kSlack = 24;
+  QRect frame = window.frameGeometry();
+  QPoint off = frame.center() - area.center();
+  if (std::abs(off.x()) <= kSlack && std::abs(off.y()) <= kSlack) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "frame (" << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+         << frame.height() << ") has its centre " << off.x() << "," << off.y()
+         << " px off the centre of (" << area.x() << "," << area.y() << " " << area.width() << "x"
+         << area.height() << ")";
 }
 
 }  // namespace testing_support

@@ -11,6 +11,9 @@
 
 #include "platform/Forms.h"
 
+class QRect;
+class QWidget;
+
 namespace testing_support {
 
 // Runs the message loop until cond holds or timeout_ms passes; returns cond's last value.
@@ -58,6 +61,17 @@ std::string OpenSslMd5(const std::string& bytes);
 
 // The result lines of the main window's list, in order.
 std::vector<std::string> ResultLines();
+
+// Runs the program's own start-up (WinMain) in this process. while_running runs once the
+// message loop has started; then the program is told to end. Returns WinMain's exit code.
+// The end of the loop closes the UI for the rest of the process, so this works once per
+// process: CTest runs each test in its own; by hand, pick one test with --gtest_filter.
+// Afterwards FormMain and FormMD5Cmp point at destroyed windows.
+int RunProgram(const std::function<void()>& while_running);
+
+// Whether window's frame is centred on area, allowing for a window frame's size (a window is
+// placed before the system has framed it, with a frame the layer can only estimate).
+::testing::AssertionResult CentredOn(const QWidget& window, const QRect& area);
 
 }  // namespace testing_support
 

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Real drags onto the real program: qm_dragsource starts an XDND drag of a text/uri-list,
+# xdotool holds the button and moves the pointer onto the main window in steps, and lets
+# go. A file with Chinese and spaces in its name dropped on the name box; three files at
+# once dropped on the result list, of which the last listed is hashed; a remote URL, which
+# is refused. md5sum is the oracle; the lines are read back through the clipboard.
+#
+# Usage: drag_drop.sh QUILLMERE_BIN DRAGSOURCE_BIN OUT_DIR
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_init drag "$@"
+
+mkdir -p "$E2E_WORK/拖放 测试"
+one="$E2E_WORK/拖放 测试/第一个 file.bin"
+head -c 300000 /dev/urandom >"$one"
+a="$E2E_WORK/a.txt"
+b="$E2E_WORK/b.txt"
+c="$E2E_WORK/c 最后.txt"
+printf 'first listed' >"$a"
+printf 'second listed' >"$b"
+printf 'last listed' >"$c"
+
+e2e_start_app
+
+# drag_from TITLE TARGET_X TARGET_Y EXPECTED_ACTION ARGS...: one drag from a new drag source.
+drag_from() {
+  local title="$1" x="$2" y="$3" action="$4"
+  shift 4
+  e2e_start_dragsource "$title" --once "$@"
+  sleep 0.5
+  e2e_drag "$DRAG_WID" "$APP_WID" "$x" "$y"
+  e2e_wait_output "$E2E_WORK/$title.out" "drag ended" 10 ||
+    e2e_fail "the drag from $title did not end"
+  grep -q "drag ended: $action" "$E2E_WORK/$title.out" ||
+    e2e_fail "the drag from $title ended with '$(grep 'drag ended' "$E2E_WORK/$title.out")', expected $action"
+}
+
+# --- one file, dropped on the name box ----------------------------------------
+drag_from source-one "${E2E_NAME_BOX[@]}" copy "$one"
+lines="$(e2e_wait_lines 1 30)" || e2e_fail "no result line after the drop"
+e2e_shot one-dropped >/dev/null
+want="$(e2e_md5_file "$one")   $one"
+[ "$(printf '%s\n' "$lines" | sed -n 1p)" = "$want" ] ||
+  e2e_fail "line 1 is '$(printf '%s\n' "$lines" | sed -n 1p)', expected '$want'"
+e2e_log "a dragged file was hashed and named exactly"
+
+# --- three files, dropped on the result list: only the last one listed ---------
+drag_from source-three $((E2E_LIST[0] + 300)) $((E2E_LIST[1] + 90)) copy "$a" "$b" "$c"
+lines="$(e2e_wait_lines 2 30)" || e2e_fail "no second result line after dropping three files"
+sleep 1
+lines="$(e2e_result_lines)"
+e2e_shot three-dropped >/dev/null
+want="$(e2e_md5_file "$c")   $c"
+[ "$(printf '%s\n' "$lines" | grep -c '^[0-9A-F]\{32\}   ')" -eq 2 ] ||
+  e2e_fail "three files dropped at once gave more than one line: $lines"
+[ "$(printf '%s\n' "$lines" | sed -n 2p)" = "$want" ] ||
+  e2e_fail "line 2 is '$(printf '%s\n' "$lines" | sed -n 2p)', expected '$want'"
+e2e_log "of three files dropped at once, only the last was hashed"
+
+# --- a remote URL only: the window refuses it ---------------------------------
+drag_from source-remote "${E2E_NAME_BOX[@]}" ignore --uri "http://example.com/remote.txt"
+sleep 1
+count="$(e2e_result_lines | grep -c '^[0-9A-F]\{32\}   ' || true)"
+[ "$count" -eq 2 ] || e2e_fail "a remote URL changed the list to $count lines"
+e2e_log "a remote URL was refused"
+
+e2e_stop_helpers
+e2e_close_app 15
+e2e_check_clean_exit
+e2e_log "PASS"

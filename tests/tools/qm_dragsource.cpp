@@ -1,0 +1,146 @@
+// A test-only drag source: a small window that, pressed with the mouse, starts a real
+// drag carrying a text/uri-list of the files named on its command line, as a file manager
+// does. Each path goes into the list as its exact bytes, percent-escaped.
+//
+//   qm_dragsource [--title T] [--at X,Y] [--once] [--uri URI]... FILE...
+//
+//   --title T  window title (default "qm_dragsource"), for xdotool search --name
+//   --at X,Y   where to put the window (default 20,20)
+//   --once     quit 3 s after the first drag has ended (a drop target fetches the data once
+//              the button is released, which is when the drag ends here)
+//   --uri URI  put URI in the list as it is (say, a remote URL), in order with the files
+//
+// Prints "ready" once the window is shown and "drag ended: ACTION" after each drag, so a
+// script can wait for either.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDrag>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string FileUri(std::string path) {
+  if (path.empty() || path[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+  }
+  static const char* kHex = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (char ch : path) {
+    auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+        c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += ch;
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+const char* ActionName(Qt::DropAction action) {
+  switch (action) {
+    case Qt::CopyAction:
+      return "copy";
+    case Qt::MoveAction:
+      return "move";
+    case Qt::LinkAction:
+      return "link";
+    case Qt::IgnoreAction:
+      return "ignore";
+    default:
+      return "other";
+  }
+}
+
+class Source : public QWidget {
+ public:
+  Source(QByteArray uri_list, int count, bool once) : uri_list_(std::move(uri_list)), once_(once) {
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(QStringLiteral("drag %1 item(s) from here").arg(count));
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    setMinimumSize(200, 120);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0x80));
+    setPalette(pal);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/uri-list"), uri_list_);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+    std::printf("drag ended: %s\n", ActionName(result));
+    std::fflush(stdout);
+    // The target still asks for the data after the release; stay to answer.
+    if (once_) QTimer::singleShot(3000, qApp, &QCoreApplication::quit);
+  }
+
+ private:
+  QByteArray uri_list_;
+  bool once_;
+};
+
+[[noreturn]] void Usage() {
+  std::fprintf(stderr,
+               "usage: qm_dragsource [--title T] [--at X,Y] [--once] [--uri URI]... FILE...\n");
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QString title = QStringLiteral("qm_dragsource");
+  int x = 20, y = 20;
+  bool once = false;
+  std::string list;
+  int count = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--title" && i + 1 < argc) {
+      title = QString::fromLocal8Bit(argv[++i]);
+    } else if (arg == "--at" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%d,%d", &x, &y) != 2) Usage();
+    } else if (arg == "--once") {
+      once = true;
+    } else if (arg == "--uri" && i + 1 < argc) {
+      list += std::string(argv[++i]) + "\r\n";
+      ++count;
+    } else if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
+      Usage();
+    } else {
+      list += FileUri(arg) + "\r\n";
+      ++count;
+    }
+  }
+  if (count == 0) Usage();
+
+  QApplication app(argc, argv);
+  Source source(QByteArray(list.data(), static_cast<qsizetype>(list.size())), count, once);
+  source.setWindowTitle(title);
+  source.move(x, y);
+  source.show();
+  QTimer::singleShot(0, [] {
+    std::printf("ready\n");
+    std::fflush(stdout);
+  });
+  return app.exec();
+}
