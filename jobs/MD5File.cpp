@@ -1,5 +1,7 @@
 #include "jobs/MD5File.h"
 
+#include <exception>
+
 #include "engine/Xmd5.h"
 #include "jobs/JobCursor.h"
 #include "ui/frmMain.h"
@@ -21,10 +23,18 @@ void TMD5File::Execute() {
   TMD5Context context;
   try {
     context.DigestFile(path_.c_str(), digest);
-  } catch (const Exception& e) {
-    // No result line; the name box keeps the path, and the user is told why.
+  } catch (...) {
+    // No result line; the name box keeps the path, and the user is told why, whatever failed.
     JobCursorEnded();
-    AnsiString message = e.Message();
+    AnsiString message = path_;
+    try {
+      throw;
+    } catch (const Exception& e) {
+      message = e.Message();
+    } catch (const std::exception& e) {
+      message = path_ + ": " + e.what();
+    } catch (...) {
+    }
     Queue([message] {
       Exception shown(message);
       Application->ShowException(&shown);

@@ -13,8 +13,13 @@ void TMD5Str::Execute() {
   JobCursorStarted();
   char digest[33];
   TMD5Context context;
-  context.DigestString(reinterpret_cast<const unsigned char*>(text_.data()),
-                       static_cast<unsigned int>(text_.size()), digest);
-  FormMain->mmoMD5->Lines()->Add(AnsiString(digest) + "   " + text_);
+  try {
+    context.DigestString(reinterpret_cast<const unsigned char*>(text_.data()),
+                         static_cast<unsigned int>(text_.size()), digest);
+    FormMain->mmoMD5->Lines()->Add(AnsiString(digest) + "   " + text_);
+  } catch (...) {
+    JobCursorEnded();  // out of memory at worst: the cursor must not stay busy
+    throw;
+  }
   JobCursorEnded();
 }

@@ -28,6 +28,8 @@ TThread::TThread(bool CreateSuspended, const AfterConstruction& after)
 }
 
 TThread::~TThread() {
+  // A worker that has just said it finished may still be leaving the lock.
+  { std::lock_guard<std::mutex> lock(mutex_); }
   // Construction failed before the thread could start: it must not start now.
   if (after_ && after_->thread_ == this) after_->thread_ = nullptr;
   if (!started_ && counted_) g_live.fetch_sub(1, std::memory_order_acq_rel);
