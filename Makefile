@@ -61,7 +61,7 @@ define configure
 	  -DCMAKE_BUILD_TYPE=$(2) -DQM_WERROR=OFF $(CMAKE_FLAGS) $(3)
 endef
 
-.PHONY: all deps configure build run test test-main test-asan test-tsan bench clean
+.PHONY: all deps configure build run test test-main test-asan test-tsan bench fuzz clean
 
 all: build
 
@@ -107,8 +107,35 @@ test-tsan: deps
 bench: build
 	"$(BUILD_DIR)/bench/quillmere_bench" $(BENCH_ARGS)
 
+# make fuzz: each libFuzzer target for FUZZ_SECONDS in turn (clang tree in FUZZ_DIR). New
+# inputs that reach new code are added to FUZZ_CORPUS/<target>/; a crash is saved in
+# FUZZ_DIR/artifacts/<target>/ and fails the run once every target has had its turn.
+# make test replays the corpora (test_FuzzRegressions) with the normal compiler.
+FUZZ_DIR     ?= build-fuzz
+FUZZ_CXX     ?= clang++-14
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= md5 layout drop_names
+FUZZ_CORPUS  ?= tests/fuzz/corpus
+
+fuzz:
+	@QM_EXTRA_PACKAGES="clang-14 libclang-rt-14-dev llvm" bash scripts/install-deps.sh
+	cmake -S tests/fuzz -B $(FUZZ_DIR) $(if $(wildcard $(FUZZ_DIR)/CMakeCache.txt),,-G "$(GENERATOR)") \
+	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+	cmake --build $(FUZZ_DIR) --parallel $(SAN_JOBS)
+	@status=0; \
+	for t in $(FUZZ_TARGETS); do \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  mkdir -p "$(FUZZ_DIR)/run/$$t" "$(FUZZ_DIR)/artifacts/$$t"; \
+	  dict=; [ -f "tests/fuzz/$$t.dict" ] && dict="-dict=$(CURDIR)/tests/fuzz/$$t.dict"; \
+	  ( cd "$(FUZZ_DIR)/run/$$t" && $(SAN_WRAP) "$(abspath $(FUZZ_DIR))/fuzz_$$t" \
+	      -max_total_time=$(FUZZ_SECONDS) -timeout=10 -workers=1 -jobs=1 $$dict \
+	      -artifact_prefix="$(abspath $(FUZZ_DIR))/artifacts/$$t/" \
+	      "$(abspath $(FUZZ_CORPUS))/$$t" ) || status=1; \
+	done; \
+	exit $$status
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) out
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR) out
 
 # A literal comma for use inside $(call ...).
 , := ,

@@ -24,6 +24,9 @@ PACKAGES=(
   # Checks of the desktop entry and the AppStream metainfo
   desktop-file-utils appstream
 )
+# Extra packages a target asks for, e.g. the fuzzers' clang: QM_EXTRA_PACKAGES="clang-14 ...".
+read -r -a extra <<<"${QM_EXTRA_PACKAGES:-}"
+PACKAGES+=("${extra[@]}")
 
 # Locales the tests use: "name as `locale -a` lists it|input|charmap|name to create".
 LOCALES=(

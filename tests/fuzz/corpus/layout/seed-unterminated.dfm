@@ -1,0 +1,3 @@
+object A: TA
+  S = 'no end
+end
