@@ -1,7 +1,5 @@
 #include "platform/FormReader.h"
 
-#include <cctype>
-
 #include "platform/SysUtils.h"
 
 namespace platform {
@@ -56,12 +54,12 @@ class Parser {
     }
   }
 
+  // ASCII only, whatever the locale says a letter is.
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
   static bool IsIdentStart(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
   }
-  static bool IsIdentChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-  }
+  static bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
 
   std::string Ident() {
     if (pos_ >= s_.size() || !IsIdentStart(s_[pos_])) Fail("an identifier was expected");
@@ -127,7 +125,7 @@ class Parser {
     if (c == '\'' || c == '#') {
       v.kind = LayoutValue::Kind::String;
       v.text = String();
-    } else if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c))) {
+    } else if (c == '-' || c == '+' || IsDigit(c)) {
       v.kind = LayoutValue::Kind::Integer;
       v.integer = Integer();
     } else if (c == '[') {
@@ -161,11 +159,11 @@ class Parser {
   long long Integer() {
     bool negative = false;
     if (s_[pos_] == '-' || s_[pos_] == '+') negative = s_[pos_++] == '-';
-    if (pos_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[pos_]))) {
+    if (pos_ >= s_.size() || !IsDigit(s_[pos_])) {
       Fail("a number was expected");
     }
     long long value = 0;
-    while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) {
+    while (pos_ < s_.size() && IsDigit(s_[pos_])) {
       if (value > 100000000000LL) Fail("number out of range");
       value = value * 10 + (s_[pos_++] - '0');
     }
@@ -194,11 +192,11 @@ class Parser {
         }
       } else if (pos_ < s_.size() && s_[pos_] == '#') {
         ++pos_;
-        if (pos_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[pos_]))) {
+        if (pos_ >= s_.size() || !IsDigit(s_[pos_])) {
           Fail("a character code was expected after '#'");
         }
         unsigned long cp = 0;
-        while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) {
+        while (pos_ < s_.size() && IsDigit(s_[pos_])) {
           cp = cp * 10 + static_cast<unsigned long>(s_[pos_++] - '0');
           if (cp > 0x10FFFF) Fail("character code out of range");
         }
