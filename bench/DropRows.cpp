@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMetaObject>
+#include <QEventLoop>
 #include <QMimeData>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -37,10 +39,21 @@ void Drop(const std::vector<std::string>& paths) {
   if (!drop.isAccepted()) throw std::runtime_error("the main window refused a drop");
 }
 
+// A real message loop, as the program runs, checked every few milliseconds: a loop of
+// processEvents calls would spin and take a core from the digests.
 void WaitForLines(int lines) {
-  while (FormMain->mmoMD5->Lines()->Count() < lines || TThread::LiveCount() > 0) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  }
+  auto done = [lines] {
+    return FormMain->mmoMD5->Lines()->Count() >= lines && TThread::LiveCount() == 0;
+  };
+  if (done()) return;
+  QEventLoop loop;
+  QTimer check;
+  check.setInterval(2);
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (done()) loop.quit();
+  });
+  check.start();
+  loop.exec();
 }
 
 // Drops each path on its own, as separate drops, and returns the seconds until every line is

@@ -162,6 +162,7 @@ class TMemo : public TWinControl {
   bool hide_selection_ = true;
   bool word_wrap_ = true;
   std::string popup_menu_name_;
+  int popup_menu_line_ = 0;
   TPopupMenu* popup_menu_ = nullptr;
 };
 
@@ -181,7 +182,9 @@ class TProgressBar : public TWinControl {
   // Moves the position by delta, stopping at Max.
   void StepBy(int delta);
   // For tests: the sum of every StepBy delta since the last SetPosition, unclamped.
-  std::int64_t SteppedSincePosition() const { return stepped_.load(std::memory_order_relaxed); }
+  std::int64_t SteppedSincePosition() const {
+    return raw_.load(std::memory_order_relaxed) - base_.load(std::memory_order_relaxed);
+  }
   bool ReadProperty(const platform::LayoutProperty& property) override;
   // Brings the widget up to date now. REQUIRES: the UI thread.
   void Refresh();
@@ -191,9 +194,11 @@ class TProgressBar : public TWinControl {
   void RequestRefresh(bool now_on_ui);
   std::atomic<int> min_{0};
   std::atomic<int> max_{100};
-  std::atomic<int> position_{0};
-  std::atomic<std::int64_t> stepped_{0};
   std::atomic<bool> refresh_pending_{false};
+  std::atomic<std::int64_t> base_{0};  // the position last set
+  // The position with every step since, unclamped: the one word that steps write, on a cache
+  // line of its own, so workers stepping at once contend on nothing else.
+  alignas(64) std::atomic<std::int64_t> raw_{0};
 };
 
 class TMenuItem : public TComponent {

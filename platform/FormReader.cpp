@@ -170,6 +170,16 @@ class Parser {
     return negative ? -value : value;
   }
 
+  // The digits of a #NNN code.
+  unsigned long Code() {
+    unsigned long cp = 0;
+    while (pos_ < s_.size() && IsDigit(s_[pos_])) {
+      cp = cp * 10 + static_cast<unsigned long>(s_[pos_++] - '0');
+      if (cp > 0x10FFFF) Fail("character code out of range");
+    }
+    return cp;
+  }
+
   // 'quoted' parts ('' is one quote) and #NNN code points, joined; a '+' at the end of a
   // line continues the string on the next.
   std::string String() {
@@ -195,11 +205,19 @@ class Parser {
         if (pos_ >= s_.size() || !IsDigit(s_[pos_])) {
           Fail("a character code was expected after '#'");
         }
-        unsigned long cp = 0;
-        while (pos_ < s_.size() && IsDigit(s_[pos_])) {
-          cp = cp * 10 + static_cast<unsigned long>(s_[pos_++] - '0');
-          if (cp > 0x10FFFF) Fail("character code out of range");
+        unsigned long cp = Code();
+        // Writers of the format spell a character beyond the BMP as its two UTF-16 halves.
+        if (cp >= 0xD800 && cp <= 0xDBFF && pos_ + 1 < s_.size() && s_[pos_] == '#' &&
+            IsDigit(s_[pos_ + 1])) {
+          std::size_t mark = pos_++;
+          unsigned long low = Code();
+          if (low >= 0xDC00 && low <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          } else {
+            pos_ = mark;
+          }
         }
+        if (cp >= 0xD800 && cp <= 0xDFFF) Fail("a lone UTF-16 surrogate is not a character");
         AppendUtf8(out, cp);
       } else {
         break;

@@ -49,6 +49,10 @@ E PosixError(const AnsiString& context, int errnum) {
   return E(context + ": " + SystemErrorText(errnum));
 }
 
+// Text written in UTF-8 (the program's string literals) in the system's narrow charset;
+// characters the charset cannot hold become '?'.
+AnsiString Utf8ToAnsi(const std::string& utf8);
+
 // Removes leading and trailing characters whose codes are 32 or below.
 AnsiString Trim(const AnsiString& s);
 

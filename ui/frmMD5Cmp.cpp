@@ -20,9 +20,11 @@ void TFormMD5Cmp::btnMD5CmpClick(TObject* /*Sender*/) {
     b = AnsiLowerCase(b);
   }
   if (a == b) {
-    Application->MessageBox("两个MD5值相同", "比较结果", MB_ICONINFORMATION);
+    Application->MessageBox(Utf8ToAnsi("两个MD5值相同").c_str(), Utf8ToAnsi("比较结果").c_str(),
+                            MB_ICONINFORMATION);
   } else {
-    Application->MessageBox("两个MD5值不相同", "比较结果", MB_ICONWARNING);
+    Application->MessageBox(Utf8ToAnsi("两个MD5值不相同").c_str(), Utf8ToAnsi("比较结果").c_str(),
+                            MB_ICONWARNING);
   }
 }
 

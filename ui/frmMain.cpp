@@ -43,7 +43,8 @@ static void Guarded(Steps steps) {
   } catch (const Exception& e) {
     Application->ShowException(&e);
   } catch (...) {
-    Application->MessageBox("有错误发生！", "提示", MB_ICONERROR);
+    Application->MessageBox(Utf8ToAnsi("有错误发生！").c_str(), Utf8ToAnsi("提示").c_str(),
+                            MB_ICONERROR);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/qt/QtCharset.h"
 
+#include "platform/SysUtils.h"
+
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -70,3 +72,8 @@ AnsiString FromQString(const QString& text) {
 }
 
 }  // namespace platform
+
+AnsiString Utf8ToAnsi(const std::string& utf8) {
+  return platform::FromQString(
+      QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}

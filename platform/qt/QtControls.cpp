@@ -357,6 +357,7 @@ bool TMemo::ReadProperty(const LayoutProperty& p) {
     edit->setLineWrapMode(word_wrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   } else if (p.name == "PopupMenu") {
     popup_menu_name_ = platform::IdentValue(p);
+    popup_menu_line_ = p.line;
   } else {
     return TControl::ReadProperty(p);
   }
@@ -367,7 +368,8 @@ void TMemo::ResolveReferences(TComponent& root) {
   if (popup_menu_name_.empty()) return;
   popup_menu_ = dynamic_cast<TPopupMenu*>(root.FindComponent(popup_menu_name_));
   if (!popup_menu_) {
-    throw EResourceError("Layout error: " + Name() + ".PopupMenu names '" + popup_menu_name_ +
+    throw EResourceError("Layout error at line " + std::to_string(popup_menu_line_) + ": " +
+                         Name() + ".PopupMenu names '" + popup_menu_name_ +
                          "', which is not a popup menu of the form");
   }
 }
@@ -382,7 +384,14 @@ TProgressBar::TProgressBar(TComponent* Owner) : TWinControl(Owner) {
   SetWidget(bar);
 }
 
-int TProgressBar::Position() const { return position_.load(std::memory_order_relaxed); }
+int TProgressBar::Position() const {
+  std::int64_t pos = raw_.load(std::memory_order_relaxed);
+  int lo = min_.load(std::memory_order_relaxed);
+  int hi = max_.load(std::memory_order_relaxed);
+  if (pos > hi) pos = hi;
+  if (pos < lo) pos = lo;
+  return static_cast<int>(pos);
+}
 
 void TProgressBar::SetMin(int value) {
   min_.store(value, std::memory_order_relaxed);
@@ -391,36 +400,23 @@ void TProgressBar::SetMin(int value) {
 
 void TProgressBar::SetMax(int value) {
   max_.store(value, std::memory_order_relaxed);
-  int pos = position_.load(std::memory_order_relaxed);
-  while (pos > value && !position_.compare_exchange_weak(pos, value, std::memory_order_relaxed)) {
-  }
   RequestRefresh(true);
 }
 
 void TProgressBar::SetPosition(int value) {
   int lo = min_.load(std::memory_order_relaxed);
   int hi = max_.load(std::memory_order_relaxed);
-  if (value < lo) value = lo;
   if (value > hi) value = hi;
-  stepped_.store(0, std::memory_order_relaxed);
-  position_.store(value, std::memory_order_relaxed);
+  if (value < lo) value = lo;
+  base_.store(value, std::memory_order_relaxed);
+  raw_.store(value, std::memory_order_relaxed);
   RequestRefresh(true);
 }
 
+// One relaxed add and, most of the time, one read of a flag that rarely changes.
 void TProgressBar::StepBy(int delta) {
-  stepped_.fetch_add(delta, std::memory_order_relaxed);
-  int hi = max_.load(std::memory_order_relaxed);
-  int pos = position_.load(std::memory_order_relaxed);
-  for (;;) {
-    long long next = static_cast<long long>(pos) + delta;
-    if (next > hi) next = hi;
-    if (next < min_.load(std::memory_order_relaxed)) next = min_.load(std::memory_order_relaxed);
-    if (next == pos) break;
-    if (position_.compare_exchange_weak(pos, static_cast<int>(next), std::memory_order_relaxed)) {
-      break;
-    }
-  }
-  RequestRefresh(false);
+  raw_.fetch_add(delta, std::memory_order_relaxed);
+  if (!refresh_pending_.load(std::memory_order_relaxed)) RequestRefresh(false);
 }
 
 // At most one refresh is pending; after one runs, the next waits ~16 ms, so the UI thread
@@ -444,7 +440,7 @@ void TProgressBar::Refresh() {
   auto* bar = static_cast<QProgressBar*>(Widget());
   int lo = min_.load(std::memory_order_relaxed);
   int hi = max_.load(std::memory_order_relaxed);
-  int pos = position_.load(std::memory_order_relaxed);
+  int pos = Position();
   // Qt animates an empty range as "busy"; an empty bar here is just still.
   if (hi <= lo) hi = lo + 1;
   if (bar->minimum() != lo || bar->maximum() != hi) bar->setRange(lo, hi);

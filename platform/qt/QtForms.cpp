@@ -147,7 +147,10 @@ void TForm::ReadFontProperty(const LayoutProperty& p) {
   if (p.name == "Font.Name") {
     // SimSun is asked for; these stand in where it is missing, before fontconfig's choice.
     QString name = platform::TextValue(p);
+    // Noto Sans Mono CJK has SimSun's metrics (Latin half, CJK full width), so captions
+    // measure what the layouts were drawn for.
     font.setFamilies({name, QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                      QStringLiteral("Noto Sans Mono CJK SC"),
                       QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
   } else if (p.name == "Font.Height") {
     int h = platform::IntValue(p);
@@ -288,6 +291,16 @@ void TForm::ReadLayout(const std::string& resource, std::initializer_list<Layout
     if (!bound[f.name]) throw EResourceError("Layout " + resource + ": field " + f.name + " missing");
   }
   for (int i = 0; i < ComponentCount(); ++i) Components(i)->ResolveReferences(*this);
+
+  // Every control shows the form's font. A widget polished by a style sheet (the group
+  // boxes, and what they hold) no longer inherits it, so each is given it, then placed again:
+  // a label sizes itself to its caption in the font it shows.
+  for (int i = 0; i < ComponentCount(); ++i) {
+    if (auto* control = dynamic_cast<TControl*>(Components(i))) {
+      control->Widget()->setFont(Widget()->font());
+      control->SetBounds(control->Left(), control->Top(), control->Width(), control->Height());
+    }
+  }
 
   std::vector<QWidget*> chain;
   CollectTabChain(*this, this, chain);
