@@ -104,8 +104,11 @@ DropTimes MeasureDrops(const std::string& a, const std::string& b, int runs) {
   std::vector<double> latencies;
   for (int r = 0; r < runs; r++) {
     double one = TimedDrops({a}, nullptr);
+    // The probing thread takes its share of the cores, so the pair is timed without it and
+    // probed in a run of its own.
+    double two = TimedDrops({a, b}, nullptr);
     std::vector<double> run_latencies;
-    double two = TimedDrops({a, b}, &run_latencies);
+    TimedDrops({a, b}, &run_latencies);
     if (r == 0 || one < t.one_alone_s) t.one_alone_s = one;
     if (r == 0 || two < t.two_together_s) t.two_together_s = two;
     latencies.insert(latencies.end(), run_latencies.begin(), run_latencies.end());

@@ -182,9 +182,7 @@ class TProgressBar : public TWinControl {
   // Moves the position by delta, stopping at Max.
   void StepBy(int delta);
   // For tests: the sum of every StepBy delta since the last SetPosition, unclamped.
-  std::int64_t SteppedSincePosition() const {
-    return raw_.load(std::memory_order_relaxed) - base_.load(std::memory_order_relaxed);
-  }
+  std::int64_t SteppedSincePosition() const { return StepsSinceBase(); }
   bool ReadProperty(const platform::LayoutProperty& property) override;
   // Brings the widget up to date now. REQUIRES: the UI thread.
   void Refresh();
@@ -195,10 +193,15 @@ class TProgressBar : public TWinControl {
   std::atomic<int> min_{0};
   std::atomic<int> max_{100};
   std::atomic<bool> refresh_pending_{false};
+  std::int64_t StepsSinceBase() const;
   std::atomic<std::int64_t> base_{0};  // the position last set
-  // The position with every step since, unclamped: the one word that steps write, on a cache
-  // line of its own, so workers stepping at once contend on nothing else.
-  alignas(64) std::atomic<std::int64_t> raw_{0};
+  // Steps since, unclamped, in one slot per stepping thread, each on a cache line of its own:
+  // two digests stepping at once never write the same line.
+  static constexpr int kStepSlots = 8;
+  struct alignas(64) StepSlot {
+    std::atomic<std::int64_t> steps{0};
+  };
+  StepSlot step_slots_[kStepSlots];
 };
 
 class TMenuItem : public TComponent {

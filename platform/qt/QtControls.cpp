@@ -384,8 +384,23 @@ TProgressBar::TProgressBar(TComponent* Owner) : TWinControl(Owner) {
   SetWidget(bar);
 }
 
+namespace {
+// Each thread steps through a slot of its own, given out in turn.
+int StepSlotOfThisThread(int count) {
+  static std::atomic<unsigned> next{0};
+  thread_local unsigned slot = next.fetch_add(1, std::memory_order_relaxed);
+  return static_cast<int>(slot % static_cast<unsigned>(count));
+}
+}  // namespace
+
+std::int64_t TProgressBar::StepsSinceBase() const {
+  std::int64_t sum = 0;
+  for (const StepSlot& s : step_slots_) sum += s.steps.load(std::memory_order_relaxed);
+  return sum;
+}
+
 int TProgressBar::Position() const {
-  std::int64_t pos = raw_.load(std::memory_order_relaxed);
+  std::int64_t pos = base_.load(std::memory_order_relaxed) + StepsSinceBase();
   int lo = min_.load(std::memory_order_relaxed);
   int hi = max_.load(std::memory_order_relaxed);
   if (pos > hi) pos = hi;
@@ -409,13 +424,14 @@ void TProgressBar::SetPosition(int value) {
   if (value > hi) value = hi;
   if (value < lo) value = lo;
   base_.store(value, std::memory_order_relaxed);
-  raw_.store(value, std::memory_order_relaxed);
+  for (StepSlot& s : step_slots_) s.steps.store(0, std::memory_order_relaxed);
   RequestRefresh(true);
 }
 
-// One relaxed add and, most of the time, one read of a flag that rarely changes.
+// One relaxed add to this thread's own slot and, most of the time, one read of a flag that
+// rarely changes.
 void TProgressBar::StepBy(int delta) {
-  raw_.fetch_add(delta, std::memory_order_relaxed);
+  step_slots_[StepSlotOfThisThread(kStepSlots)].steps.fetch_add(delta, std::memory_order_relaxed);
   if (!refresh_pending_.load(std::memory_order_relaxed)) RequestRefresh(false);
 }
 
