@@ -28,16 +28,11 @@ using testing_support::DropFilesOnMainWindow;
 using testing_support::Md5sumOfFile;
 using testing_support::OpenSslMd5;
 using testing_support::ReadGate;
+using testing_support::RandomBytes;
 using testing_support::ResultLines;
 using testing_support::WaitForAllJobs;
 using testing_support::WaitUntil;
 
-std::string RandomBytes(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
-}
 
 std::vector<std::string> Sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());

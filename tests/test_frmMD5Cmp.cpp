@@ -36,6 +36,8 @@ std::string S(const QPoint& p) { return std::to_string(p.x()) + "," + std::to_st
 
 using testing_support::MessageBoxRecorder;
 using testing_support::ProgramWindows;
+using testing_support::CaptionOf;
+using testing_support::IsA;
 using testing_support::WaitUntil;
 
 QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -43,17 +45,7 @@ QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
 QLineEdit* Box(TEdit* edit) { return qobject_cast<QLineEdit*>(edit->Widget()); }
 QCheckBox* Check(TCheckBox* box) { return qobject_cast<QCheckBox*>(box->Widget()); }
 
-template <class T>
-bool IsA(TComponent* c) {
-  return dynamic_cast<T*>(c) != nullptr;
-}
 
-QString CaptionOf(const QWidget* w) {
-  if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
-  if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
-  if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
-  return QStringLiteral("<no caption>");
-}
 
 // The two windows, for a whole suite; each test starts with the comparison window closed.
 class WithWindows {

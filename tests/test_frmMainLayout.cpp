@@ -37,22 +37,12 @@ std::string S(const QSize& z) {
 }
 
 using testing_support::ProgramWindows;
+using testing_support::CaptionOf;
+using testing_support::IsA;
 using testing_support::WaitUntil;
 
 
-template <class T>
-bool IsA(TComponent* c) {
-  return dynamic_cast<T*>(c) != nullptr;
-}
 
-// The text a widget shows as its caption.
-QString CaptionOf(const QWidget* w) {
-  if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
-  if (auto* group = qobject_cast<const QGroupBox*>(w)) return group->title();
-  if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
-  if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
-  return QStringLiteral("<no caption>");
-}
 
 class WithMainWindow {
  protected:

@@ -8,6 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -418,6 +423,25 @@ int RunProgram(const std::function<void()>& while_running) {
          << frame.height() << ") has its centre " << off.x() << "," << off.y()
          << " px off the centre of (" << area.x() << "," << area.y() << " " << area.width() << "x"
          << area.height() << ")";
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+std::string RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& ch : s) ch = static_cast<char>(rng());
+  return s;
+}
+
+QString CaptionOf(const QWidget* w) {
+  if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+  if (auto* group = qobject_cast<const QGroupBox*>(w)) return group->title();
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+  if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
+  return QStringLiteral("<no caption>");
 }
 
 }  // namespace testing_support

@@ -9,7 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include <QString>
+
 #include "platform/Forms.h"
+
+class QWidget;
 
 class QRect;
 class QWidget;
@@ -132,5 +136,17 @@ struct ChildRun {
 // privileges first). env: extra variables for it. XDG_RUNTIME_DIR is not passed on.
 ChildRun RunTestInFreshProcess(const std::string& test_name, int uid,
                                const std::vector<std::pair<std::string, std::string>>& env);
+
+// n bytes of reproducible noise.
+std::string RandomBytes(size_t n, unsigned seed);
+
+template <class T>
+bool IsA(TComponent* c) {
+  return dynamic_cast<T*>(c) != nullptr;
+}
+
+// The text a widget shows as its caption: a label's, a group box's title, a button's, an
+// edit box's text.
+QString CaptionOf(const QWidget* w);
 
 }  // namespace testing_support
