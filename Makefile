@@ -4,6 +4,10 @@
 #                (headless under Xvfb, with a screenshot, when there is no display)
 #   make test    install, build, run the tests, then the sanitizer suites
 #   make bench   install, build, run the benchmarks
+#   make install install, build, then install the program under PREFIX
+#                (DESTDIR=dir puts it under dir/PREFIX instead, for staging)
+#   make package install, build, then the Debian package in BUILD_DIR
+#                (quillmere_<version>_<arch>.deb)
 #   make clean   remove the build trees and out/
 #
 # Variables (make VAR=value ...):
@@ -15,6 +19,8 @@
 #   SAN_JOBS     parallel build jobs for the sanitizer trees (default 2)
 #   TSAN_TESTS   regex of the CTest names run under TSan (default: the Concurrency suites)
 #   BENCH_ARGS   arguments for the benchmark binary, e.g. --benchmark_filter=Md5
+#   PREFIX       where make install puts the program (default /usr/local)
+#   DESTDIR      staging folder prepended to PREFIX by make install (default none)
 
 SHELL := /bin/bash
 .SHELLFLAGS := -eu -o pipefail -c
@@ -37,6 +43,8 @@ SANITIZERS  ?= 1
 TSAN_TESTS  ?= Concurrency
 CTEST_FLAGS ?= --output-on-failure --timeout 900
 BENCH_ARGS  ?=
+PREFIX      ?= /usr/local
+DESTDIR     ?=
 
 # Sanitizer runtimes: fail on the first UB report, keep leak checks on, and
 # suppress only leaks inside system libraries (scripts/sanitizers/lsan.supp).
@@ -61,7 +69,8 @@ define configure
 	  -DCMAKE_BUILD_TYPE=$(2) -DQM_WERROR=OFF $(CMAKE_FLAGS) $(3)
 endef
 
-.PHONY: all deps configure build run test test-main test-asan test-tsan bench fuzz clean
+.PHONY: all deps configure build run test test-main test-asan test-tsan bench fuzz clean \
+        install package
 
 all: build
 
@@ -106,6 +115,13 @@ test-tsan: deps
 
 bench: build
 	"$(BUILD_DIR)/bench/quillmere_bench" $(BENCH_ARGS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The package always installs under /usr (cmake/Packaging.cmake), whatever PREFIX says.
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 # make fuzz: each libFuzzer target for FUZZ_SECONDS in turn (clang tree in FUZZ_DIR). New
 # inputs that reach new code are added to FUZZ_CORPUS/<target>/; a crash is saved in

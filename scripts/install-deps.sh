@@ -23,6 +23,9 @@ PACKAGES=(
   locales
   # Checks of the desktop entry and the AppStream metainfo
   desktop-file-utils appstream
+  # make package and its check: dpkg-shlibdeps computes the library dependencies, file
+  # finds the binaries, fc-scan reads the font packages' families
+  dpkg-dev file fontconfig
 )
 # Extra packages a target asks for, e.g. the fuzzers' clang: QM_EXTRA_PACKAGES="clang-14 ...".
 read -r -a extra <<<"${QM_EXTRA_PACKAGES:-}"
