@@ -10,6 +10,7 @@
 #include "platform/Forms.h"
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
+#include "platform/qt/QtAccessibility.h"
 #include "platform/qt/QtCharset.h"
 #include "platform/qt/QtCommandLine.h"
 #include "platform/qt/QtSafeCall.h"
@@ -61,6 +62,7 @@ void TApplication::Initialize() {
     new QApplication(platform::g_argc, platform::g_argv);
   }
   QApplication::setQuitOnLastWindowClosed(false);
+  platform::InstallAccessibility();
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
   if (const platform::BinaryResource* icon = platform::FindBinaryResource("MAINICON")) {
     QPixmap pixmap;

@@ -1,7 +1,9 @@
 #include <QAction>
 #include <algorithm>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -292,6 +294,43 @@ class TMemo::MemoLines : public TStrings {
   std::vector<AnsiString> added_;  // the bytes of each line, by line number
 };
 
+namespace {
+
+// The keyboard's ways to a popup menu: the menu key, which the window system may also send as
+// a context menu event of its own, and Shift+F10, which on Linux only the program can give.
+bool OpensPopupMenu(const QEvent* e) {
+  if (e->type() == QEvent::ContextMenu) {
+    return static_cast<const QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard;
+  }
+  if (e->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<const QKeyEvent*>(e);
+  Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  return (key->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+         (key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+}
+
+class KeyboardPopupFilter : public QObject {
+ public:
+  // open: shows the menu; false when there is none, and the event goes on as usual.
+  KeyboardPopupFilter(QObject* parent, std::function<bool()> open)
+      : QObject(parent), open_(std::move(open)) {}
+  bool eventFilter(QObject*, QEvent* e) override { return OpensPopupMenu(e) && open_(); }
+
+ private:
+  std::function<bool()> open_;
+};
+
+// Where a menu opened from the keyboard goes: under the caret, not at the pointer, and never
+// outside the visible text.
+QPoint BelowCaret(const QPlainTextEdit* edit) {
+  QRect caret = edit->cursorRect();
+  QRect area = edit->viewport()->rect();
+  return QPoint(std::clamp(caret.left(), area.left(), area.right()),
+                std::clamp(caret.bottom() + 1, area.top(), area.bottom()));
+}
+
+}  // namespace
+
 TMemo::TMemo(TComponent* Owner) : TWinControl(Owner), lines_(std::make_unique<MemoLines>(this)) {
   auto* edit = new QPlainTextEdit;
   edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -303,6 +342,14 @@ TMemo::TMemo(TComponent* Owner) : TWinControl(Owner), lines_(std::make_unique<Me
     QPoint global = edit->viewport()->mapToGlobal(at);
     platform::SafeCall([this, global] { popup_menu_->Popup(global.x(), global.y()); });
   });
+  edit->installEventFilter(new KeyboardPopupFilter(edit, [this, edit] {
+    if (!popup_menu_) return false;
+    if (!popup_menu_->Menu()->isVisible()) {
+      QPoint global = edit->viewport()->mapToGlobal(BelowCaret(edit));
+      platform::SafeCall([this, global] { popup_menu_->Popup(global.x(), global.y()); });
+    }
+    return true;
+  }));
 }
 
 TMemo::~TMemo() = default;

@@ -6,6 +6,7 @@
 
 #include "platform/Forms.h"
 #include "platform/LayoutResources.h"
+#include "platform/qt/QtAccessibility.h"
 #include "platform/qt/QtCharset.h"
 #include "platform/qt/QtFormWindow.h"
 #include "platform/qt/QtLayoutValues.h"
@@ -301,6 +302,8 @@ void TForm::ReadLayout(const std::string& resource, std::initializer_list<Layout
       control->SetBounds(control->Left(), control->Top(), control->Width(), control->Height());
     }
   }
+
+  platform::NameCaptionlessControls(*this);
 
   std::vector<QWidget*> chain;
   CollectTabChain(*this, this, chain);
