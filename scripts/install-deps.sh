@@ -23,6 +23,8 @@ PACKAGES=(
   locales
   # Checks of the desktop entry and the AppStream metainfo
   desktop-file-utils appstream
+  # A session bus, the accessibility bus and a client of it, for the screen-reader test
+  dbus dbus-daemon at-spi2-core python3-pyatspi
   # make package and its check: dpkg-shlibdeps computes the library dependencies, file
   # finds the binaries, fc-scan reads the font packages' families
   dpkg-dev file fontconfig
