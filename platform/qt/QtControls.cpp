@@ -297,7 +297,7 @@ class TMemo::MemoLines : public TStrings {
 namespace {
 
 // The keyboard's ways to a popup menu: the menu key, which the window system may also send as
-// a context menu event of its own, and Shift+F10, which on Linux only the program can give.
+// a context menu event of its own, and Shift+F10, which Qt on Linux leaves to the program.
 bool OpensPopupMenu(const QEvent* e) {
   if (e->type() == QEvent::ContextMenu) {
     return static_cast<const QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard;
