@@ -12,7 +12,7 @@ PACKAGES=(
   # Toolchain
   build-essential g++ cmake ninja-build pkg-config
   # Qt 6 Widgets (and the OpenGL headers its CMake package asks for)
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   # Tests and benchmarks; OpenSSL is only a reference digest in the tests
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   # Headless X session, window automation and screenshots

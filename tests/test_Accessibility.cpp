@@ -479,4 +479,31 @@ TEST_F(Keyboard, ChoosesCompareFromTheMenuWithKeys) {
   FormMD5Cmp->Close();
 }
 
+// A focused button takes Return and the keypad's Enter too, in both windows.
+TEST_F(Keyboard, ReturnAndEnterPressTheFocusedButton) {
+  int lines = 0;
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
+    FormMain->edtMD5String->SetText("abc");
+    QWidget* button = FormMain->btnMD5StrCompute->Widget();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitUntil([button] { return QApplication::focusWidget() == button; }));
+    Press(button, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    ASSERT_TRUE(WaitForAllJobs());
+    EXPECT_EQ(ResultLines().size(), static_cast<std::size_t>(++lines));
+  }
+
+  FormMD5Cmp->Show();
+  QWidget* cmp = FormMD5Cmp->Widget();
+  ASSERT_TRUE(WaitUntil([cmp] { return QApplication::activeWindow() == cmp; }));
+  FormMD5Cmp->edtMD51->SetText("A");
+  FormMD5Cmp->edtMD52->SetText("A");
+  QWidget* compare = FormMD5Cmp->btnMD5Cmp->Widget();
+  compare->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(WaitUntil([compare] { return QApplication::focusWidget() == compare; }));
+  Press(compare, Qt::Key_Return);
+  EXPECT_EQ(boxes_.Shown().size(), 1u) << "Return on 比较 showed no answer";
+  FormMD5Cmp->Close();
+}
+
 }  // namespace

@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
+#include <QTranslator>
 #include <clocale>
 
 #include "platform/BinaryResources.h"
@@ -62,6 +65,12 @@ void TApplication::Initialize() {
     new QApplication(platform::g_argc, platform::g_argv);
   }
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's own texts (an edit box's menu, a message box's button) in the user's language.
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  }
   platform::InstallAccessibility();
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
   if (const platform::BinaryResource* icon = platform::FindBinaryResource("MAINICON")) {

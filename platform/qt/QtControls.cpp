@@ -160,7 +160,8 @@ bool TGroupBox::ReadProperty(const LayoutProperty& p) {
 
 TButton::TButton(TComponent* Owner) : TWinControl(Owner) {
   auto* button = new QPushButton;
-  button->setAutoDefault(false);
+  // A focused button takes Return and Enter as well as Space, as desktop users expect.
+  button->setAutoDefault(true);
   SetWidget(button);
   QObject::connect(button, &QPushButton::clicked, [this] {
     if (on_click_) platform::SafeCall([this] { on_click_(this); });
