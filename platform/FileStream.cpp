@@ -55,15 +55,26 @@ bool TFileStream::Refill() {
     if (n > 0) {
       ahead_pos_ = 0;
       ahead_len_ = static_cast<int>(n);
+      taken_ += n;
       return true;
     }
     if (n == 0) {
       eof_ = true;
+      if (taken_ < size_ && Shrunk()) {
+        throw EReadError(path_ + ": the file got shorter while it was read");
+      }
       return false;
     }
     if (errno == EINTR) continue;
     throw PosixError<EReadError>(path_, errno);
   }
+}
+
+// Asked of the file itself: some report a size they never deliver (sysfs), and those have
+// not shrunk.
+bool TFileStream::Shrunk() const {
+  struct stat st {};
+  return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < size_;
 }
 
 int TFileStream::Read(void* buffer, int count) {

@@ -24,7 +24,9 @@ class TFileStream {
 
   // Copies up to count bytes into buffer and returns how many; 0 at the end of the file.
   // Reads ahead in a fixed-size buffer, so small reads cost no system call each.
-  // Throws EReadError naming the path and the reason when the system fails a read.
+  // Throws EReadError naming the path and the reason when the system fails a read, and
+  // when the file ends early because it was cut shorter than Size() while being read (the
+  // bytes read by then may be no content the file ever had).
   int Read(void* buffer, int count);
 
   // Test seam: the system read that every stream uses from now on (null restores ::read),
@@ -34,10 +36,12 @@ class TFileStream {
 
  private:
   bool Refill();
+  bool Shrunk() const;
 
   AnsiString path_;
   int fd_ = -1;
   std::int64_t size_ = 0;
+  std::int64_t taken_ = 0;          // bytes the system has given so far
   unsigned char* ahead_ = nullptr;  // read-ahead buffer of kAheadSize bytes
   int ahead_pos_ = 0;
   int ahead_len_ = 0;

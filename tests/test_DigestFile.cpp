@@ -362,6 +362,74 @@ TEST_P(DigestFileReadError, RaisesAndProducesNoDigest) {
 
 INSTANTIATE_TEST_SUITE_P(SuccessfulReadsFirst, DigestFileReadError, ::testing::Values(0, 1, 2));
 
+// The file changes under the reader: right after the first system read, the seam cuts it to
+// g_new_size bytes, or with g_new_size < 0 appends g_appended to it.
+std::string g_changing_path;
+long long g_new_size = 0;
+std::vector<unsigned char> g_appended;
+std::atomic<bool> g_changed{false};
+
+long ChangingRead(int fd, void* buffer, unsigned long count) {
+  long n = ::read(fd, buffer, count);
+  if (!g_changed.exchange(true)) {
+    if (g_new_size >= 0) {
+      EXPECT_EQ(::truncate(g_changing_path.c_str(), g_new_size), 0) << std::strerror(errno);
+    } else {
+      FILE* f = std::fopen(g_changing_path.c_str(), "ab");
+      EXPECT_NE(f, nullptr);
+      if (f) {
+        std::fwrite(g_appended.data(), 1, g_appended.size(), f);
+        std::fclose(f);
+      }
+    }
+  }
+  return n;
+}
+
+struct ChangeCase {
+  const char* label;
+  long long new_size;  // < 0: grown instead
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.label; }
+
+class DigestFileChangedWhileRead : public DigestFileTest,
+                                   public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(DigestFileChangedWhileRead, CutShortIsAnErrorGrownIsReadToItsEnd) {
+  // Longer than one read-ahead, so the reader is part way when the file changes.
+  auto data = PatternBytes(1u << 20, 21);
+  g_changing_path = WriteFile("changing.bin", data);
+  g_new_size = GetParam().new_size;
+  g_appended = PatternBytes(5000, 22);
+  g_changed = false;
+  char out[33];
+  std::memset(out, '#', sizeof out);
+  TMD5Context ctx;
+  TFileStream::SetReadFunctionForTesting(&ChangingRead);
+  if (g_new_size >= 0) {
+    try {
+      ctx.DigestFile(g_changing_path.c_str(), out);
+      ADD_FAILURE() << "a file cut short while read gave the digest " << out;
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Message(), g_changing_path + ": the file got shorter while it was read");
+    }
+    EXPECT_EQ(out[0], '#');
+  } else {
+    ctx.DigestFile(g_changing_path.c_str(), out);
+    data.insert(data.end(), g_appended.begin(), g_appended.end());
+    EXPECT_EQ(std::string(out), OpensslMd5(data)) << "not read to the end, as md5sum would";
+  }
+  TFileStream::SetReadFunctionForTesting(nullptr);
+  EXPECT_TRUE(g_changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DigestFileChangedWhileRead,
+    ::testing::Values(ChangeCase{"CutBelowTheReader", 1000}, ChangeCase{"CutToNothing", 0},
+                      ChangeCase{"CutAheadOfTheReader", 600 * 1024}, ChangeCase{"Grown", -1}),
+    [](const ::testing::TestParamInfo<ChangeCase>& p) { return p.param.label; });
+
 struct ScaleCase {
   const char* label;
   std::int64_t size;

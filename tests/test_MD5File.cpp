@@ -126,6 +126,20 @@ TEST_F(MD5FileJob, JobTakesThePathFromTheNameBox) {
   EXPECT_EQ(NameBox(), "not the job's any more") << "the box no longer shows the job's path";
 }
 
+// A line break in a name would split the result line in two: it shows as \n or \r, and
+// the job still opens the file by its real name.
+TEST_F(MD5FileJob, LineBreakInANameKeepsTheResultOnOneLine) {
+  const std::string bytes = RandomBytes(3000, 7);
+  const std::string path = dir_.Write("first\nsecond\rthird.bin", bytes);
+  DropFilesOnMainWindow({path});
+  ASSERT_TRUE(WaitForAllJobs());
+  const std::string shown = dir_.Path() + "/first\\nsecond\\rthird.bin";
+  EXPECT_EQ(ResultLines(),
+            std::vector<std::string>{testing_support::OpenSslMd5(bytes) + "   " + shown});
+  EXPECT_EQ(NameBox(), "");
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
 // ---- Failure
 
 struct FailureCase {
@@ -163,7 +177,22 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const testing_support::TempDir& d) {
                       return d.Write("plain.txt", "x") + "/inside";
                     },
-                    ENOTDIR}),
+                    ENOTDIR},
+        FailureCase{"DanglingSymlink",
+                    [](const testing_support::TempDir& d) {
+                      std::string p = d.Path() + "/dangling";
+                      EXPECT_EQ(::symlink((d.Path() + "/nowhere").c_str(), p.c_str()), 0);
+                      return p;
+                    },
+                    ENOENT},
+        FailureCase{"SymlinkLoop",
+                    [](const testing_support::TempDir& d) {
+                      std::string a = d.Path() + "/loop-a", b = d.Path() + "/loop-b";
+                      EXPECT_EQ(::symlink(b.c_str(), a.c_str()), 0);
+                      EXPECT_EQ(::symlink(a.c_str(), b.c_str()), 0);
+                      return a;
+                    },
+                    ELOOP}),
     [](const ::testing::TestParamInfo<FailureCase>& param_info) {
       return std::string(param_info.param.name);
     });
