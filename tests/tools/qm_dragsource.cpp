@@ -2,16 +2,19 @@
 // drag carrying a text/uri-list of the files named on its command line, as a file manager
 // does. Each path goes into the list as its exact bytes, percent-escaped.
 //
-//   qm_dragsource [--title T] [--at X,Y] [--once] [--uri URI]... FILE...
+//   qm_dragsource [--title T] [--at X,Y] [--once] [--remove-at N PATH] [--uri URI]... FILE...
 //
 //   --title T  window title (default "qm_dragsource"), for xdotool search --name
 //   --at X,Y   where to put the window (default 20,20)
 //   --once     quit 3 s after the first drag has ended (a drop target fetches the data once
 //              the button is released, which is when the drag ends here)
 //   --uri URI  put URI in the list as it is (say, a remote URL), in order with the files
+//   --remove-at N PATH  remove PATH just before the list is handed over for the Nth time
+//              (a target asks on entering and again on the drop): the file is gone between
+//              the drop and the target's open, with no race
 //
-// Prints "ready" once the window is shown and "drag ended: ACTION" after each drag, so a
-// script can wait for either.
+// Prints "ready" once the window is shown, "served N" each time a target fetches the list,
+// and "drag ended: ACTION" after each drag, so a script can wait for any of them.
 #include <unistd.h>
 
 #include <QApplication>
@@ -51,6 +54,32 @@ std::string FileUri(std::string path) {
   return uri;
 }
 
+// Counts the fetches of the list, and removes a file at the one asked for.
+class UriListData : public QMimeData {
+ public:
+  UriListData(QByteArray uri_list, int remove_at, std::string remove_path)
+      : uri_list_(std::move(uri_list)),
+        remove_at_(remove_at),
+        remove_path_(std::move(remove_path)) {}
+  QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
+
+ protected:
+  QVariant retrieveData(const QString& mimetype, QMetaType) const override {
+    if (mimetype != QStringLiteral("text/uri-list")) return {};
+    ++served_;
+    if (served_ == remove_at_ && ::unlink(remove_path_.c_str()) != 0) std::perror("unlink");
+    std::printf("served %d\n", served_);
+    std::fflush(stdout);
+    return uri_list_;
+  }
+
+ private:
+  QByteArray uri_list_;
+  int remove_at_;
+  std::string remove_path_;
+  mutable int served_ = 0;
+};
+
 const char* ActionName(Qt::DropAction action) {
   switch (action) {
     case Qt::CopyAction:
@@ -68,7 +97,11 @@ const char* ActionName(Qt::DropAction action) {
 
 class Source : public QWidget {
  public:
-  Source(QByteArray uri_list, int count, bool once) : uri_list_(std::move(uri_list)), once_(once) {
+  Source(QByteArray uri_list, int count, bool once, int remove_at, std::string remove_path)
+      : uri_list_(std::move(uri_list)),
+        once_(once),
+        remove_at_(remove_at),
+        remove_path_(std::move(remove_path)) {
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(QStringLiteral("drag %1 item(s) from here").arg(count));
     label->setAlignment(Qt::AlignCenter);
@@ -83,8 +116,7 @@ class Source : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
-    auto* mime = new QMimeData;
-    mime->setData(QStringLiteral("text/uri-list"), uri_list_);
+    auto* mime = new UriListData(uri_list_, remove_at_, remove_path_);
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
@@ -97,11 +129,14 @@ class Source : public QWidget {
  private:
   QByteArray uri_list_;
   bool once_;
+  int remove_at_;
+  std::string remove_path_;
 };
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
-               "usage: qm_dragsource [--title T] [--at X,Y] [--once] [--uri URI]... FILE...\n");
+               "usage: qm_dragsource [--title T] [--at X,Y] [--once] [--remove-at N PATH] "
+               "[--uri URI]... FILE...\n");
   std::exit(2);
 }
 
@@ -111,6 +146,8 @@ int main(int argc, char** argv) {
   QString title = QStringLiteral("qm_dragsource");
   int x = 20, y = 20;
   bool once = false;
+  int remove_at = 0;
+  std::string remove_path;
   std::string list;
   int count = 0;
   for (int i = 1; i < argc; ++i) {
@@ -121,6 +158,10 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[++i], "%d,%d", &x, &y) != 2) Usage();
     } else if (arg == "--once") {
       once = true;
+    } else if (arg == "--remove-at" && i + 2 < argc) {
+      remove_at = std::atoi(argv[++i]);
+      remove_path = argv[++i];
+      if (remove_at <= 0) Usage();
     } else if (arg == "--uri" && i + 1 < argc) {
       list += std::string(argv[++i]) + "\r\n";
       ++count;
@@ -134,7 +175,8 @@ int main(int argc, char** argv) {
   if (count == 0) Usage();
 
   QApplication app(argc, argv);
-  Source source(QByteArray(list.data(), static_cast<qsizetype>(list.size())), count, once);
+  Source source(QByteArray(list.data(), static_cast<qsizetype>(list.size())), count, once,
+                remove_at, remove_path);
   source.setWindowTitle(title);
   source.move(x, y);
   source.show();
