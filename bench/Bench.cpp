@@ -1,5 +1,6 @@
 // Quillmere's benchmark: prints one markdown table of the engine's speed and memory against
-// OpenSSL and md5sum. `--quick` runs every row on 1/16 of the data, for a smoke run only.
+// OpenSSL and md5sum. `--quick` runs every row on 1/16 of the data, for a smoke run only;
+// `--benchmark_filter=REGEX` runs only the rows whose name matches.
 #include <openssl/evp.h>
 
 #include <cstdint>
@@ -8,12 +9,14 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
 #include "bench/DropRows.h"
+#include "bench/ResultListRows.h"
 #include "engine/Xmd5.h"
 
 namespace {
@@ -154,39 +157,75 @@ void DropRows(Env& env, Table& table) {
   table.Add({"two " + Size(bytes) + " files dropped together until both lines",
              Format("%.3f s", t.two_together_s), Format("%.3f s (one alone)", t.one_alone_s),
              Format("%.3f×", two_ratio), "≤ 1.1×" + Verdict(two_ratio <= 1.1)});
-  table.Add({"UI thread's event latency during the two digests, p99",
-             Format("%.2f ms", t.latency_p99_ms),
-             Format("max %.2f ms over %ld events posted every 4 ms", t.latency_max_ms,
-                    t.latency_samples),
-             "—", "≤ 16 ms" + Verdict(t.latency_p99_ms <= 16.0)});
+  table.Add(
+      {"UI thread's event latency during the two digests, p99", Format("%.2f ms", t.latency_p99_ms),
+       Format("max %.2f ms over %ld events posted every 4 ms", t.latency_max_ms, t.latency_samples),
+       "—", "≤ 16 ms" + Verdict(t.latency_p99_ms <= 16.0)});
   std::remove(a.c_str());
   std::remove(b.c_str());
+}
+
+// A session of 10,000 result lines, each through a string job as a press of the button
+// starts it: the last lines cost what the first did, and memory grows by the lines alone.
+void ResultListRows(Env& env, Table& table) {
+  const int lines = static_cast<int>(10000 / env.scale);
+  const int block = 100;
+  bench::ResultListTimes t = bench::MeasureResultList(lines, block);
+  const double ratio = t.last_cpu_ms / t.first_cpu_ms;
+  table.Add({Format("adding result line %d–%d of a session: the UI thread's time per line "
+                    "(string job, pressed until shown)",
+                    lines - block + 1, lines),
+             Format("%.3f ms (wall %.3f ms)", t.last_cpu_ms, t.last_wall_ms),
+             Format("%.3f ms (wall %.3f ms) at lines 1–%d", t.first_cpu_ms, t.first_wall_ms, block),
+             Format("%.2f×", ratio), "≤ 1.5×" + Verdict(ratio <= 1.5)});
+  const double growth = t.heap_growth_kib / double(t.direct_heap_kib);
+  table.Add(
+      {Format("heap growth over the %d-line session (%.2f MiB of text shown, %.0f B a "
+              "line held)",
+              lines, t.text_kib / 1024.0, t.heap_growth_kib * 1024.0 / lines),
+       Format("%.2f MiB (VmRSS %+.2f MiB)", t.heap_growth_kib / 1024.0, t.rss_growth_kib / 1024.0),
+       Format("%.2f MiB (the same lines added without jobs)", t.direct_heap_kib / 1024.0),
+       Format("%.2f×", growth), "≤ 1.1×" + Verdict(growth <= 1.1)});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Env env;
+  std::regex filter(".*");
+  const std::string kFilter = "--benchmark_filter=";
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--quick") == 0) {
       env.scale = 16;
+    } else if (std::strncmp(argv[i], kFilter.c_str(), kFilter.size()) == 0) {
+      try {
+        filter = std::regex(argv[i] + kFilter.size());
+      } catch (const std::regex_error& e) {
+        std::fprintf(stderr, "%s: %s\n", argv[i], e.what());
+        return 2;
+      }
     } else {
-      std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--quick] [--benchmark_filter=REGEX]\n", argv[0]);
       return 2;
     }
   }
 
   // Each row measures one figure (or a few) and adds it to the table.
-  const std::vector<std::function<void(Env&, Table&)>> rows = {
-      EngineThroughputRow,
-      DigestFileRow,
-      ResidentGrowthRow,
-      DropRows,
+  struct NamedRow {
+    const char* name;
+    std::function<void(Env&, Table&)> run;
+  };
+  const std::vector<NamedRow> rows = {
+      {"Md5Engine", EngineThroughputRow},      {"DigestFile", DigestFileRow},
+      {"DigestFileMemory", ResidentGrowthRow}, {"Drops", DropRows},
+      {"ResultList", ResultListRows},
   };
 
   Table table;
   try {
-    for (const auto& row : rows) row(env, table);
+    for (const auto& row : rows) {
+      if (std::regex_search(row.name, filter)) row.run(env, table);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     return 1;
