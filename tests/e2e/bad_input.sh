@@ -263,6 +263,7 @@ sleep 1
 probe
 check_lines fifo-without-writer-later
 [ "$(name_box)" = "$W/fifo-idle" ] || e2e_fail "fifo-idle: the name box lost the path"
+e2e_shot fifo-without-writer >/dev/null
 close_at_once fifo-without-writer
 
 # 3 TiB of holes: a few seconds in, the bar is still (no busy animation) and near empty, as
