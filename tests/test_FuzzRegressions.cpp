@@ -38,7 +38,7 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& file) {
 
 TEST_P(FuzzCorpusTest, EveryKeptInputPassesTheFuzzChecks) {
   const FuzzTarget& target = GetParam();
-  const fs::path dir = fs::path(__FILE__).parent_path() / "fuzz" / "corpus" / target.name;
+  const fs::path dir = fs::path(QM_FUZZ_CORPUS_DIR) / target.name;
   ASSERT_TRUE(fs::is_directory(dir)) << dir;
   std::vector<fs::path> files;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
