@@ -248,14 +248,17 @@ TEST_F(ConcurrencyLoad, TwoHundredMixedJobsGiveEachLineOnceAndTheCursorEndsWithT
 // ---- Closing the program while 20 jobs run
 //
 // Each run is a fresh process of the test binary: the program's start-up, 20 file jobs
-// started, the main window closed, and then the end that the entry point makes. Twelve of the
-// jobs hash sparse files far too large to finish; eight are held in their first read and let
-// go just as the window closes, so they end while the program shuts down.
+// started, the main window closed, and then the end that the entry point makes. Jobs held in
+// their first read are let go just as the window closes, so they end while the program shuts
+// down (a few of them failing); in every other run twelve of the twenty instead hash sparse files
+// far too large to finish. So the process ends both ways: with jobs still running, and with none
+// left.
 
 constexpr const char* kCloseDirVar = "QM_TEST_CLOSE_DIR";
 constexpr const char* kCloseErrVar = "QM_TEST_CLOSE_STDERR";
+constexpr const char* kCloseHashingVar = "QM_TEST_CLOSE_HASHING";
+constexpr int kJobsAtClose = 20;
 constexpr int kHashingJobs = 12;
-constexpr int kHeldJobs = 8;
 constexpr const char* kClosedAt = "closed at ns ";
 constexpr const char* kChildDone = "child checks done";
 
@@ -300,7 +303,7 @@ TEST(ConcurrencyCloseUnderLoad, ClosingWithTwentyJobsRunningEndsCleanlyEveryTime
   for (int i = 0; i < kHashingJobs; ++i) {
     ASSERT_EQ(::truncate(dir.Write(Numbered("big ", i), "").c_str(), 64LL << 30), 0);
   }
-  for (int i = 0; i < kHeldJobs; ++i) {
+  for (int i = 0; i < kJobsAtClose; ++i) {
     dir.Write(Numbered("held-", i), RandomBytes(5000, 40u + static_cast<unsigned>(i)));
   }
   const std::string err_path = dir.Path() + "/stderr.txt";
@@ -313,7 +316,10 @@ TEST(ConcurrencyCloseUnderLoad, ClosingWithTwentyJobsRunningEndsCleanlyEveryTime
   for (int run = 0; run < runs; ++run) {
     testing_support::ChildRun child = testing_support::RunTestInFreshProcess(
         "ConcurrencyCloseChild.DISABLED_CloseWhileTwentyJobsRun", -1,
-        {{kCloseDirVar, dir.Path()}, {kCloseErrVar, err_path}, {"XDG_RUNTIME_DIR", runtime_dir}});
+        {{kCloseDirVar, dir.Path()},
+         {kCloseErrVar, err_path},
+         {kCloseHashingVar, std::to_string(run % 2 ? kHashingJobs : 0)},
+         {"XDG_RUNTIME_DIR", runtime_dir}});
     const long long ended = MonotonicNs();
     const std::string err = ReadWhole(err_path);
     std::remove(err_path.c_str());
@@ -326,12 +332,14 @@ TEST(ConcurrencyCloseUnderLoad, ClosingWithTwentyJobsRunningEndsCleanlyEveryTime
     if (at != std::string::npos) {
       long long closed = std::atoll(child.output.c_str() + at + std::string(kClosedAt).size());
       close_to_exit_ms.push_back(static_cast<double>(ended - closed) / 1e6);
+      // A guard against a process that lingers after its window has gone, not a measure.
+      EXPECT_LT(close_to_exit_ms.back(), 10000.0) << "run " << run;
     }
     if (::testing::Test::HasFailure()) break;
   }
   ASSERT_EQ(close_to_exit_ms.size(), static_cast<size_t>(runs));
   std::sort(close_to_exit_ms.begin(), close_to_exit_ms.end());
-  // Reported, not judged: tests never assert a time (the hang guard is the child's).
+  // Reported, not judged.
   std::printf("close to exit over %d runs: median %.1f ms, max %.1f ms\n", runs,
               close_to_exit_ms[close_to_exit_ms.size() / 2], close_to_exit_ms.back());
 }
@@ -340,8 +348,11 @@ TEST(ConcurrencyCloseUnderLoad, ClosingWithTwentyJobsRunningEndsCleanlyEveryTime
 TEST(ConcurrencyCloseChild, DISABLED_CloseWhileTwentyJobsRun) {
   const char* dir_var = std::getenv(kCloseDirVar);
   const char* err_var = std::getenv(kCloseErrVar);
-  ASSERT_TRUE(dir_var && err_var) << "started without " << kCloseDirVar;
+  const char* hashing_var = std::getenv(kCloseHashingVar);
+  ASSERT_TRUE(dir_var && err_var && hashing_var) << "started without " << kCloseDirVar;
   const std::string dir = dir_var;
+  const int hashing_jobs = std::atoi(hashing_var);
+  const int held_jobs = kJobsAtClose - hashing_jobs;
   // From here on, whatever the process writes to stderr, the sanitizers' reports included,
   // is the parent's to check apart from this test's own output.
   FILE* err = std::fopen(err_var, "w");
@@ -360,25 +371,30 @@ TEST(ConcurrencyCloseChild, DISABLED_CloseWhileTwentyJobsRun) {
   testing_support::MessageBoxRecorder boxes;
   // Reachable to the end: jobs sit in it while the process ends.
   static ReadGate* gate = new ReadGate;
-  for (int i = 0; i < kHeldJobs; ++i) gate->Hold(HeldPath(dir, i));
+  // Some of them fail once let go, so their error boxes are on the way as the UI closes.
+  auto fails = [](int held) { return held % 4 == 3; };
+  for (int i = 0; i < held_jobs; ++i) {
+    gate->Hold(HeldPath(dir, i));
+    if (fails(i)) gate->FailFrom(HeldPath(dir, i), 0, EIO);
+  }
 
   std::thread releaser;
   int code = testing_support::RunProgram([&] {
     int hashing = 0, held = 0;
-    for (int i = 0; i < kHashingJobs + kHeldJobs; ++i) {
-      const bool hold = i % 5 == 1 || i % 5 == 3;
+    for (int i = 0; i < kJobsAtClose; ++i) {
+      const bool hold = hashing == hashing_jobs || (held < held_jobs && i % 5 % 2 == 1);
       DropFilesOnMainWindow({hold ? HeldPath(dir, held++) : HashingPath(dir, hashing++)});
     }
     ASSERT_TRUE(WaitUntil([&] {
-      for (int i = 0; i < kHeldJobs; ++i) {
+      for (int i = 0; i < held_jobs; ++i) {
         if (!gate->Waiting(HeldPath(dir, i))) return false;
       }
       return true;
     }));
-    ASSERT_EQ(TThread::LiveCount(), kHashingJobs + kHeldJobs);
+    ASSERT_EQ(TThread::LiveCount(), kJobsAtClose);
     std::printf("%s%lld\n", kClosedAt, MonotonicNs());
-    releaser = std::thread([dir] {
-      for (int i = 0; i < kHeldJobs; ++i) gate->Release(HeldPath(dir, i));
+    releaser = std::thread([dir, held_jobs] {
+      for (int i = 0; i < held_jobs; ++i) gate->Release(HeldPath(dir, i));
     });
     FormMain->Close();
   });
@@ -386,8 +402,16 @@ TEST(ConcurrencyCloseChild, DISABLED_CloseWhileTwentyJobsRun) {
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(Application->Terminated());
   EXPECT_FALSE(platform::UiIsOpen());
-  EXPECT_GT(TThread::LiveCount(), 0) << "the large files cannot have been hashed yet";
-  EXPECT_TRUE(boxes.Shown().empty());
+  if (hashing_jobs > 0) {
+    EXPECT_GT(TThread::LiveCount(), 0) << "the large files cannot have been hashed yet";
+  }
+  for (const MessageBoxRequest& box : boxes.Shown()) {
+    bool named = false;
+    for (int i = 0; i < held_jobs; ++i) {
+      named = named || (fails(i) && box.text.find(HeldPath(dir, i)) != std::string::npos);
+    }
+    EXPECT_TRUE(named) << "a box for no failed job: " << box.text;
+  }
   if (!::testing::Test::HasFailure()) std::printf("%s\n", kChildDone);
   // As the program's entry point ends with jobs still running: at once, without waiting.
   std::fflush(nullptr);
