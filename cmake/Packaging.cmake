@@ -45,6 +45,12 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QM_METAINFO})
 # Not CMAKE_INSTALL_DOCDIR: that one is named after the project, not the package.
 install(FILES ${QM_COPYRIGHT} ${QM_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillmere)
 
+set(QM_MANPAGE ${CMAKE_BINARY_DIR}/packaging/quillmere.1.gz)
+execute_process(COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/quillmere.1
+                OUTPUT_FILE ${QM_MANPAGE} COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/quillmere.1)
+install(FILES ${QM_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillmere)
 set(CPACK_PACKAGE_VENDOR "The Quillmere developers")

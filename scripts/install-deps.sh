@@ -28,6 +28,8 @@ PACKAGES=(
   # make package and its check: dpkg-shlibdeps computes the library dependencies, file
   # finds the binaries, fc-scan reads the font packages' families
   dpkg-dev file fontconfig
+  # groff reads the manual page in the package check
+  groff-base
 )
 # Extra packages a target asks for, e.g. the fuzzers' clang: QM_EXTRA_PACKAGES="clang-14 ...".
 read -r -a extra <<<"${QM_EXTRA_PACKAGES:-}"

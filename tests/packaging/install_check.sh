@@ -13,6 +13,7 @@ desktop=$prefix/share/applications/org.quillmere.Quillmere.desktop
 metainfo=$prefix/share/metainfo/org.quillmere.Quillmere.metainfo.xml
 [ -f "$desktop" ] || fail "desktop entry missing"
 [ -f "$metainfo" ] || fail "metainfo missing"
+[ -f "$prefix/share/man/man1/quillmere.1.gz" ] || fail "manual page missing"
 desktop-file-validate "$desktop"
 appstreamcli validate --no-net "$metainfo" >/dev/null
 grep -qx 'Name=Quillmere!' "$desktop" || fail "desktop entry does not name the program Quillmere!"

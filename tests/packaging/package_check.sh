@@ -41,6 +41,7 @@ dpkg-deb -c "$deb" | awk '$6 !~ /\/$/ { print $1, $2, $6 }' | sort >"$scratch/co
     echo "-rw-r--r-- root/root ./usr/share/icons/hicolor/${size}x${size}/apps/org.quillmere.Quillmere.png"
   done
   echo "-rw-r--r-- root/root ./usr/share/metainfo/org.quillmere.Quillmere.metainfo.xml"
+  echo "-rw-r--r-- root/root ./usr/share/man/man1/quillmere.1.gz"
 } | sort >"$scratch/expected"
 if ! diff -u "$scratch/expected" "$scratch/contents" >&2; then
   fail "the package's files differ from the program's (- expected, + packaged)"
@@ -52,6 +53,10 @@ bin=$root/usr/bin/quillmere
 desktop-file-validate "$root/usr/share/applications/org.quillmere.Quillmere.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.quillmere.Quillmere.metainfo.xml" >/dev/null
 grep -q '^License: MIT$' "$root/usr/share/doc/quillmere/copyright" || fail "copyright names no licence"
+# The manual page reads without a warning from groff.
+man_warnings=$(zcat "$root/usr/share/man/man1/quillmere.1.gz" |
+  LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1) || fail "groff could not read the manual page"
+[ -z "$man_warnings" ] || fail "the manual page has warnings: $man_warnings"
 zcat "$root/usr/share/doc/quillmere/changelog.gz" >"$scratch/changelog"
 logged=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)
 [ "$logged" = "$version" ] || fail "the changelog's latest release is $logged, not $version"
