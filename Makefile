@@ -48,10 +48,12 @@ DESTDIR     ?=
 
 # Sanitizer runtimes: fail on the first UB report, keep leak checks on, and
 # suppress only leaks inside system libraries (scripts/sanitizers/lsan.supp).
+# TSan waits 1 s at exit for late races by default; a program that ends normally has no
+# job left by then, so 100 ms keeps a closed program's exit within a second under TSan too.
 SAN_ENV := ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
            LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizers/lsan.supp:print_suppressions=0 \
-           TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizers/tsan.supp:second_deadlock_stack=1
+           TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizers/tsan.supp:second_deadlock_stack=1:atexit_sleep_ms=100
 # Programs that the build itself runs (icon and layout generators) are built with
 # the sanitizers too; they are not under test, so leaks and races reported inside
 # them (TSan's, in uninstrumented Qt threads) do not stop the build. Memory errors still do.
