@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -100,8 +99,8 @@ class TForm : public TWinControl {
   // this form as owner and its enclosing object as parent, reads its properties, fills each
   // field and binds each event to the handler of that name. Throws EResourceError when the
   // resource is missing or names an unknown class, field, property or handler.
-  void ReadLayout(const std::string& resource, std::initializer_list<LayoutField> fields,
-                  std::initializer_list<LayoutHandler> handlers);
+  void ReadLayout(const std::string& resource, const std::vector<LayoutField>& fields,
+                  const std::vector<LayoutHandler>& handlers);
 
  private:
   friend class TApplication;

@@ -421,6 +421,15 @@ const BadTiny kBadTiny[] = {
     {"ControlInsideAMenu", Edit(14, "    object btn2: TButton\n    end", true), "btn2", 14},
     {"MenuItemOutsideAMenu", Edit(13, "  object item: TMenuItem\n  end", true), "item", 13},
     {"MenuInsideAControl", Edit(12, "    object pm2: TPopupMenu\n    end", true), "pm2", 12},
+    // Numbers whose edges, frames or negations would not fit an int.
+    {"WidthBelowIntMin", Edit(5, "    Width = -2147483648"), "Width", 5},
+    {"NegativeHeight", Edit(5, "    Height = -1"), "Height", 5},
+    {"LeftPastTheScreen", Edit(5, "    Left = 2147483647"), "Left", 5},
+    {"TopPastTheScreen", Edit(5, "    Top = -40000"), "Top", 5},
+    {"FontHeightIntMin", Edit(2, "  Font.Height = -2147483648"), "Font.Height", 2},
+    {"HugeClientWidth", Edit(2, "  ClientWidth = 2147483647"), "ClientWidth", 2},
+    {"NegativeClientHeight", Edit(2, "  ClientHeight = -5"), "ClientHeight", 2},
+    {"TabOrderBelowMinusOne", Edit(5, "    TabOrder = -2"), "TabOrder", 5},
     {"UnparsableLayout", "object TinyForm: TTinyForm\n  object lbl: TLabel\n    Caption = 'x",
      "string", 3},
 };
@@ -455,6 +464,18 @@ INSTANTIATE_TEST_SUITE_P(Bad, ReadLayoutBad, ::testing::ValuesIn(kBadTiny),
                          [](const ::testing::TestParamInfo<BadTiny>& param_info) {
                            return std::string(param_info.param.label);
                          });
+
+// The extremes that are still in range build, and the form keeps them.
+TEST(ReadLayout, GeometryAtTheEndsOfItsRangeIsKept) {
+  TinyLayout layout(Edit(5, "    Left = -32768\n    Top = 32767\n    Width = 32767\n"
+                            "    Height = 0\n    TabOrder = -1"));
+  TComponent owner(nullptr);
+  auto* form = new TTinyForm(&owner);
+  EXPECT_EQ(form->lbl->Left(), -32768);
+  EXPECT_EQ(form->lbl->Top(), 32767);
+  EXPECT_EQ(form->lbl->Width(), 32767);
+  EXPECT_EQ(form->lbl->Height(), 0);
+}
 
 TEST(ReadLayout, AMissingResourceIsAnError) {
   TComponent owner(nullptr);

@@ -15,7 +15,7 @@
 
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/fuzz/FuzzDropNames.h"
-#include "tests/fuzz/FuzzLayout.h"
+#include "tests/fuzz/FuzzLayoutForm.h"
 #include "tests/fuzz/FuzzMd5.h"
 
 namespace {
@@ -60,9 +60,20 @@ TEST_P(FuzzCorpusTest, EveryKeptInputPassesTheFuzzChecks) {
   std::cout << "[ replayed ] " << files.size() << " inputs from " << dir.string() << std::endl;
 }
 
+// The program's own layouts, kept as seeds, build a whole form: the form half of the layout
+// fuzzer reaches every control class.
+TEST(FuzzLayoutForm, TheProgramsLayoutsBuild) {
+  for (const char* seed : {"seed-frmMain.dfm", "seed-frmMD5Cmp.dfm"}) {
+    const std::vector<std::uint8_t> bytes =
+        ReadBytes(fs::path(QM_FUZZ_CORPUS_DIR) / "layout" / seed);
+    ASSERT_FALSE(bytes.empty()) << seed;
+    EXPECT_TRUE(qmfuzz::FuzzLayoutForm(bytes.data(), bytes.size())) << seed;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, FuzzCorpusTest,
                          ::testing::Values(FuzzTarget{"md5", &FuzzMd5},
-                                           FuzzTarget{"layout", &FuzzLayout},
+                                           FuzzTarget{"layout", &qmfuzz::FuzzLayoutAndForm},
                                            FuzzTarget{"drop_names", &FuzzDropNames}),
                          [](const ::testing::TestParamInfo<FuzzTarget>& param_info) {
                            return std::string(param_info.param.name);

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <algorithm>
+#include <limits>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
@@ -78,16 +79,19 @@ void TControl::Carry(std::function<void()> fn) {
 
 bool TControl::ReadProperty(const LayoutProperty& p) {
   const std::string& n = p.name;
+  using platform::kMaxCoordinate;
+  using platform::kMaxExtent;
+  using platform::kMinCoordinate;
   if (n == "Left") {
-    SetBounds(platform::IntValue(p), top_, width_, height_);
+    SetBounds(platform::IntValue(p, kMinCoordinate, kMaxCoordinate), top_, width_, height_);
   } else if (n == "Top") {
-    SetBounds(left_, platform::IntValue(p), width_, height_);
+    SetBounds(left_, platform::IntValue(p, kMinCoordinate, kMaxCoordinate), width_, height_);
   } else if (n == "Width") {
-    SetBounds(left_, top_, platform::IntValue(p), height_);
+    SetBounds(left_, top_, platform::IntValue(p, 0, kMaxExtent), height_);
   } else if (n == "Height") {
-    SetBounds(left_, top_, width_, platform::IntValue(p));
+    SetBounds(left_, top_, width_, platform::IntValue(p, 0, kMaxExtent));
   } else if (n == "TabOrder") {
-    SetTabOrder(platform::IntValue(p));
+    SetTabOrder(platform::IntValue(p, -1, kMaxExtent));
   } else if (n == "Enabled") {
     SetEnabled(platform::BoolValue(p));
   } else {
@@ -443,7 +447,7 @@ int StepSlotOfThisThread(int count) {
 
 std::int64_t TProgressBar::StepsSinceBase() const {
   std::int64_t sum = 0;
-  for (const StepSlot& s : step_slots_) sum += s.steps.load(std::memory_order_relaxed);
+  for (const StepSlot& s : step_slots_) sum += s.steps.load(std::memory_order_seq_cst);
   return sum;
 }
 
@@ -476,11 +480,14 @@ void TProgressBar::SetPosition(int value) {
   RequestRefresh(true);
 }
 
-// One relaxed add to this thread's own slot and, most of the time, one read of a flag that
-// rarely changes.
+// One add to this thread's own slot and, most of the time, one read of a flag that rarely
+// changes. Both are sequentially consistent, as are the refresh's clearing of the flag and its
+// reads of the slots: either this read sees the flag cleared and asks again, or that refresh
+// sees this step, so the last steps of a digest are always drawn. On x86 neither costs more
+// than a relaxed one.
 void TProgressBar::StepBy(int delta) {
-  step_slots_[StepSlotOfThisThread(kStepSlots)].steps.fetch_add(delta, std::memory_order_relaxed);
-  if (!refresh_pending_.load(std::memory_order_relaxed)) RequestRefresh(false);
+  step_slots_[StepSlotOfThisThread(kStepSlots)].steps.fetch_add(delta, std::memory_order_seq_cst);
+  if (!refresh_pending_.load(std::memory_order_seq_cst)) RequestRefresh(false);
 }
 
 // At most one refresh is pending; after one runs, the next waits ~16 ms, so the UI thread
@@ -494,7 +501,7 @@ void TProgressBar::RequestRefresh(bool now_on_ui) {
   Carry([this] {
     Refresh();
     QTimer::singleShot(16, Widget(), [this] {
-      refresh_pending_.store(false, std::memory_order_release);
+      refresh_pending_.store(false, std::memory_order_seq_cst);
       Refresh();
     });
   });
@@ -506,7 +513,10 @@ void TProgressBar::Refresh() {
   int hi = max_.load(std::memory_order_relaxed);
   int pos = Position();
   // Qt animates an empty range as "busy"; an empty bar here is just still.
-  if (hi <= lo) hi = lo + 1;
+  if (hi <= lo) {
+    if (lo == std::numeric_limits<int>::max()) --lo;
+    hi = lo + 1;
+  }
   if (bar->minimum() != lo || bar->maximum() != hi) bar->setRange(lo, hi);
   if (bar->value() != pos) bar->setValue(pos);
 }

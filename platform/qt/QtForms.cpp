@@ -154,7 +154,7 @@ void TForm::ReadFontProperty(const LayoutProperty& p) {
                       QStringLiteral("Noto Sans Mono CJK SC"),
                       QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC")});
   } else if (p.name == "Font.Height") {
-    int h = platform::IntValue(p);
+    int h = platform::IntValue(p, -platform::kMaxExtent, platform::kMaxExtent);
     font.setPixelSize(std::max(1, h < 0 ? -h : h));
   } else if (p.name == "Font.Style") {
     if (p.value.kind != platform::LayoutValue::Kind::Set) platform::BadValue(p, "a set");
@@ -173,10 +173,10 @@ bool TForm::ReadProperty(const LayoutProperty& p) {
   if (n == "Caption") {
     Widget()->setWindowTitle(platform::TextValue(p));
   } else if (n == "ClientWidth") {
-    client_width_ = platform::IntValue(p);
+    client_width_ = platform::IntValue(p, 0, platform::kMaxExtent);
     ApplyBounds();
   } else if (n == "ClientHeight") {
-    client_height_ = platform::IntValue(p);
+    client_height_ = platform::IntValue(p, 0, platform::kMaxExtent);
     ApplyBounds();
   } else if (n == "Position") {
     position_ = platform::EnumValue<TPosition>(p, {{"poDesigned", poDesigned},
@@ -222,8 +222,8 @@ bool TForm::ReadEvent(const std::string& event, const TNotifyEvent& handler) {
   return false;
 }
 
-void TForm::ReadLayout(const std::string& resource, std::initializer_list<LayoutField> fields,
-                       std::initializer_list<LayoutHandler> handlers) {
+void TForm::ReadLayout(const std::string& resource, const std::vector<LayoutField>& fields,
+                       const std::vector<LayoutHandler>& handlers) {
   const char* text = platform::FindLayoutResource(resource);
   if (!text) throw EResourceError("Resource " + resource + " not found");
   LayoutObject root = platform::ParseLayout(text);

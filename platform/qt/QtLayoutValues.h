@@ -27,6 +27,21 @@ inline int IntValue(const LayoutProperty& p) {
   return static_cast<int>(p.value.integer);
 }
 
+// An integer from lo to hi. Geometry and font sizes are checked so when read: what is later
+// computed from them (an edge, a frame, a negated height) then always fits an int.
+inline int IntValue(const LayoutProperty& p, int lo, int hi) {
+  if (p.value.kind != LayoutValue::Kind::Integer || p.value.integer < lo ||
+      p.value.integer > hi) {
+    BadValue(p, ("an integer from " + std::to_string(lo) + " to " + std::to_string(hi)).c_str());
+  }
+  return static_cast<int>(p.value.integer);
+}
+
+// The ranges of a window's coordinates and sizes, as the system's own are.
+constexpr int kMinCoordinate = -32768;
+constexpr int kMaxCoordinate = 32767;
+constexpr int kMaxExtent = 32767;
+
 inline bool BoolValue(const LayoutProperty& p) {
   if (p.value.kind == LayoutValue::Kind::Identifier) {
     if (p.value.text == "True") return true;

@@ -1,0 +1,3 @@
+object F: TFuzzForm
+  Font.Height = -2147483648
+end
