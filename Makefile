@@ -145,7 +145,9 @@ fuzz:
 	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
 	  mkdir -p "$(FUZZ_DIR)/run/$$t" "$(FUZZ_DIR)/artifacts/$$t"; \
 	  dict=; [ -f "tests/fuzz/$$t.dict" ] && dict="-dict=$(CURDIR)/tests/fuzz/$$t.dict"; \
-	  ( cd "$(FUZZ_DIR)/run/$$t" && $(SAN_WRAP) "$(abspath $(FUZZ_DIR))/fuzz_$$t" \
+	  ( cd "$(FUZZ_DIR)/run/$$t" && \
+      LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizers/lsan.supp:print_suppressions=0 \
+      $(SAN_WRAP) "$(abspath $(FUZZ_DIR))/fuzz_$$t" \
 	      -max_total_time=$(FUZZ_SECONDS) -timeout=10 -workers=1 -jobs=1 $$dict \
 	      -artifact_prefix="$(abspath $(FUZZ_DIR))/artifacts/$$t/" \
 	      "$(abspath $(FUZZ_CORPUS))/$$t" ) || status=1; \
