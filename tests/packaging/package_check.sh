@@ -105,8 +105,8 @@ while read -r lib; do
   grep -qx "$owner" <<<"$depends" || fail "$lib comes from $owner, which is not a dependency"
 done <"$scratch/needed"
 grep -qx 'libqt6widgets6' <<<"$depends" || fail "no dependency on the Qt 6 widget library"
-[ "$(field Recommends)" = qt6-translations-l10n ] ||
-  fail "Qt's translations are not recommended (Recommends: $(field Recommends))"
+[ "$(field Recommends)" = "qt6-translations-l10n, qt6-wayland" ] ||
+  fail "Qt's translations and its Wayland platform are not recommended (Recommends: $(field Recommends))"
 grep -q '^libc6 (>= ' <<<"$(field Depends | tr ',' '\n' | sed 's/^ *//')" ||
   fail "libc6 has no computed minimum version"
 
