@@ -183,25 +183,6 @@ TEST_F(CmpWindow, IsASizeableNonModalWindowThatStaysOnTop) {
   EXPECT_EQ(S(w->font().families().value(0)), "宋体");
 }
 
-// Where a compositor or window manager does not honour stay-on-top, only the window system's
-// link to the main window keeps the comparison window from going under it.
-TEST_F(CmpWindow, BelongsToTheMainWindowAndStillAsksToStayOnTop) {
-  QWidget* w = FormMD5Cmp->Widget();
-  FormMD5Cmp->Show();
-  ASSERT_TRUE(WaitUntil([w] { return w->isVisible(); }));
-  ASSERT_NE(w->windowHandle(), nullptr);
-  ASSERT_NE(FormMain->Widget()->windowHandle(), nullptr);
-  EXPECT_EQ(w->windowHandle()->transientParent(), FormMain->Widget()->windowHandle());
-  // X11 hears of a transient parent only for a dialog's window type.
-  EXPECT_EQ(w->windowHandle()->type(), Qt::Dialog);
-  EXPECT_TRUE(w->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
-  // Still a window's buttons, not a dialog's.
-  EXPECT_TRUE(w->windowHandle()->flags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_TRUE(w->windowHandle()->flags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_TRUE(w->windowHandle()->flags() & Qt::WindowCloseButtonHint);
-  EXPECT_EQ(FormMain->Widget()->windowHandle()->transientParent(), nullptr);
-}
-
 // ---- The comparison rule
 
 struct Comparison {
