@@ -351,7 +351,13 @@ main_x="$(DISPLAY="$xw" xdotool search --onlyvisible --name '^Quillmere 1.0' 2>/
 wl_log "on X11 through Xwayland: window $main_x, view $MAIN"
 a11y text text 结果列表 >/dev/null
 # weston frames X windows itself: the client area from X.
-read -r mx my _ _ < <(DISPLAY="$xw" e2e_geometry "$main_x") || e2e_fail "no geometry for $main_x"
+read -r mx my mw mh < <(DISPLAY="$xw" e2e_geometry "$main_x") || e2e_fail "no geometry for $main_x"
+# Placed by the program, at the centre of weston's 1024 x 720 screen (less what the frame's
+# estimate can be off by).
+dx=$((mx + mw / 2 - 512)) dy=$((my + mh / 2 - 360))
+[ "${dx#-}" -le 20 ] && [ "${dy#-}" -le 25 ] ||
+  e2e_fail "the main window is not centred: client area at $mx,$my ${mw}x$mh"
+wl_log "the main window opened centred (client area at $mx,$my)"
 wl_choose_compare_x $((mx + E2E_LIST[0] + 40)) $((my + E2E_LIST[1] + 20))
 cmp_x="$(DISPLAY="$xw" xdotool search --onlyvisible --name '^MD5值比较$' 2>/dev/null | head -1)"
 [ -n "$cmp_x" ] || e2e_fail "no comparison window on Xwayland"
