@@ -5,7 +5,8 @@
 # A script sources this, then calls:  e2e_init NAME "$@"
 # with its arguments QUILLMERE_BIN DRAGSOURCE_BIN OUT_DIR. e2e_init re-runs the script
 # inside a fresh X session with openbox (without, when E2E_NO_WM=1), and sets E2E_WORK
-# (scratch folder, removed at the end), E2E_OUT (screenshots go there as e2e-NAME-*.png), QM_BIN and QM_DRAGSOURCE.
+# (scratch folder, removed at the end), E2E_OUT (screenshots go there as e2e-NAME-*.png),
+# QM_BIN and QM_DRAGSOURCE.
 
 E2E_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 

@@ -66,7 +66,10 @@ wl_start() {
   E2E_PIDS+=("$WL_PID")
   local deadline=$((SECONDS + 20))
   until wl_scene | grep -q 'panel for output'; do
-    kill -0 "$WL_PID" 2>/dev/null || { sed 's/^/    /' "$E2E_WORK/weston-$WL_CASE.log" >&2; e2e_fail "weston exited at start"; }
+    if ! kill -0 "$WL_PID" 2>/dev/null; then
+      sed 's/^/    /' "$E2E_WORK/weston-$WL_CASE.log" >&2
+      e2e_fail "weston exited at start"
+    fi
     [ "$SECONDS" -le "$deadline" ] || e2e_fail "weston's shell was not ready within 20s"
     sleep 0.2
   done
@@ -300,7 +303,7 @@ read -r ink_w ink_x <<<"${ink//+/ }"
 [ -n "$ink_w" ] && [ "$ink_w" -gt 20 ] || e2e_fail "no title drawn on the box ($ink)"
 ink_centre=$((band_x + ink_x + ink_w / 2 - (bx - WL_FRAME_SIDE)))
 box_centre=$(((bw + 2 * WL_FRAME_SIDE) / 2))
-[ $((ink_x + ink_w)) -lt "$band_w" ] && [ "${ink_centre#-}" -ge $((box_centre - 3)) ] &&
+[ $((ink_x + ink_w)) -lt "$band_w" ] && [ "$ink_centre" -ge $((box_centre - 3)) ] &&
   [ "$ink_centre" -le $((box_centre + 3)) ] ||
   e2e_fail "the box's title is cut: its ink ends at $((ink_x + ink_w)) of $band_w, centred at $ink_centre, not $box_centre"
 wl_log "the box's title shows whole (box ${bw} wide)"
