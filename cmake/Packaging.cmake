@@ -72,7 +72,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The fonts the windows ask for after SimSun: Noto Sans Mono CJK SC, then WenQuanYi Zen Hei.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-zenhei")
-# Qt's own texts (edit menus, message box buttons) in the user's language.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Qt's own texts (edit menus, message box buttons) in the user's language; Qt's Wayland
+# platform, without which a Wayland session with no Xwayland cannot show the windows.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 
 include(CPack)

@@ -13,10 +13,14 @@ PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config
   # Qt 6 Widgets (and the OpenGL headers its CMake package asks for)
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+  # Qt's Wayland platform, and libxcb, asked at start whether an X display answers
+  qt6-wayland libxcb1-dev
   # Tests and benchmarks; OpenSSL is only a reference digest in the tests
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   # Headless X session, window automation and screenshots
   xvfb xauth openbox xdotool xclip x11-utils imagemagick
+  # A Wayland compositor nested in Xvfb, with and without Xwayland, for the Wayland runs
+  weston xwayland
   # CJK fonts, so Chinese text renders
   fonts-wqy-zenhei fonts-noto-cjk
   # localedef and the locale sources

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <stdexcept>
 
 #include "platform/LayoutResources.h"
@@ -43,6 +44,34 @@ TEST(Startup, DISABLED_Alone_ShowsTheMainWindowCentredAndCreatesTheComparisonWin
     EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "Quillmere!");
   });
   EXPECT_TRUE(ran) << "the message loop never started";
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Where a compositor or window manager does not honour stay-on-top, only the window system's
+// link to the main window keeps the comparison window from going under it.
+TEST(Startup, DISABLED_Alone_TheComparisonWindowBelongsToTheMainWindowAndStillAsksToStayOnTop) {
+  MessageBoxRecorder boxes;
+  int code = testing_support::RunProgram([] {
+    QWidget* w = FormMD5Cmp->Widget();
+    for (int shown = 1; shown <= 2; ++shown) {  // chosen again while it is open
+      FormMD5Cmp->Show();
+      ASSERT_TRUE(testing_support::WaitUntil([w] { return w->isVisible(); }));
+      ASSERT_NE(w->windowHandle(), nullptr);
+      ASSERT_NE(FormMain->Widget()->windowHandle(), nullptr);
+      EXPECT_EQ(w->windowHandle()->transientParent(), FormMain->Widget()->windowHandle())
+          << "shown " << shown << " time(s)";
+      // X11 hears of a transient parent only for a dialog's window type.
+      EXPECT_EQ(w->windowHandle()->type(), Qt::Dialog);
+      EXPECT_TRUE(w->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+      // Still a window's buttons, not a dialog's.
+      EXPECT_TRUE(w->windowHandle()->flags() & Qt::WindowMinimizeButtonHint);
+      EXPECT_TRUE(w->windowHandle()->flags() & Qt::WindowMaximizeButtonHint);
+      EXPECT_TRUE(w->windowHandle()->flags() & Qt::WindowCloseButtonHint);
+    }
+    EXPECT_EQ(FormMain->Widget()->windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(FormMain->Widget()->windowHandle()->type(), Qt::Window);
+  });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(boxes.Shown().empty());
 }
@@ -104,6 +133,10 @@ TEST(Startup, ShowsTheMainWindowCentredAndCreatesTheComparisonWindowHidden) {
 TEST(Startup, ShowsAFailureOnceInTheExceptionBoxAndStillExitsWithZero) {
   ExpectPassesAlone(
       "Startup.DISABLED_Alone_ShowsAFailureOnceInTheExceptionBoxAndStillExitsWithZero");
+}
+TEST(Startup, TheComparisonWindowBelongsToTheMainWindowAndStillAsksToStayOnTop) {
+  ExpectPassesAlone(
+      "Startup.DISABLED_Alone_TheComparisonWindowBelongsToTheMainWindowAndStillAsksToStayOnTop");
 }
 TEST(Startup, ShowsAForeignFailureWithAnEmptyMessage) {
   ExpectPassesAlone("Startup.DISABLED_Alone_ShowsAForeignFailureWithAnEmptyMessage");

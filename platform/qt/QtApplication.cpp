@@ -17,6 +17,7 @@
 #include "platform/qt/QtCharset.h"
 #include "platform/qt/QtCommandLine.h"
 #include "platform/qt/QtSafeCall.h"
+#include "platform/qt/QtWindowSystem.h"
 
 // Never destroyed: workers still running at exit may reach them until the process ends.
 TApplication* Application = new TApplication;
@@ -61,6 +62,7 @@ void TApplication::Initialize() {
   initialized_ = true;
   std::setlocale(LC_ALL, "");
   if (!QCoreApplication::instance()) {
+    platform::ChooseWindowSystem();
     // Lives as long as the process, like the objects that reach it.
     new QApplication(platform::g_argc, platform::g_argv);
   }
@@ -143,6 +145,7 @@ int TApplication::MessageBox(const char* Text, const char* Caption, int Flags) {
   if (!parent && main_form_) parent = main_form_->Widget();
   QMessageBox box(icon, platform::ToQString(request.caption), platform::ToQString(request.text),
                   QMessageBox::Ok, parent);
+  platform::FitTitle(box);
   box.exec();
   return IDOK;
 }

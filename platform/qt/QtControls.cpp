@@ -14,8 +14,10 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/Controls.h"
+#include "platform/Forms.h"
 #include "platform/UiThread.h"
 #include "platform/qt/QtCharset.h"
 #include "platform/qt/QtLayoutValues.h"
@@ -581,6 +583,12 @@ void TPopupMenu::DoPopup() {
 
 void TPopupMenu::Popup(int x, int y) {
   DoPopup();
+  // On Wayland a popup is placed relative to its parent window: its form's.
+  if (auto* form = dynamic_cast<TForm*>(Owner())) {
+    form->Widget()->winId();
+    menu_->winId();
+    menu_->windowHandle()->setTransientParent(form->Widget()->windowHandle());
+  }
   menu_->popup(QPoint(x, y));
 }
 

@@ -1,6 +1,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <map>
 
@@ -57,6 +58,27 @@ void CollectTabChain(const TComponent& owner, const TWinControl* parent,
   for (TControl* c : children) {
     if (c->Widget()->focusPolicy() & Qt::TabFocus) chain.push_back(c->Widget());
     if (auto* w = dynamic_cast<TWinControl*>(c)) CollectTabChain(owner, w, chain);
+  }
+}
+
+// Every form but the main one belongs to the main window, as a secondary form belongs to its
+// owner on Windows: the window system then keeps it above the main window (WM_TRANSIENT_FOR
+// on X11, the toplevel's parent on Wayland) even where a stay-on-top request goes unheeded.
+void AttachToMainWindow(QWidget& window, QWidget& main) {
+  Qt::WindowFlags flags = window.windowFlags();
+  if ((flags & Qt::WindowType_Mask) == Qt::Window) {
+    // Qt names a transient parent to X11 only for a dialog's window type; the buttons stay
+    // those of a window.
+    if (!(flags & Qt::CustomizeWindowHint)) {
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+               Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    }
+    window.setWindowFlags((flags & ~Qt::WindowType_Mask) | Qt::Dialog);
+  }
+  main.winId();
+  window.winId();
+  if (window.windowHandle()->transientParent() != main.windowHandle()) {
+    window.windowHandle()->setTransientParent(main.windowHandle());
   }
 }
 
@@ -123,8 +145,10 @@ void TForm::PlaceForFirstShow() {
 }
 
 void TForm::Show() {
-  PlaceForFirstShow();
   QWidget* w = Widget();
+  TForm* main = Application->MainForm();
+  if (main && main != this) AttachToMainWindow(*w, *main->Widget());
+  PlaceForFirstShow();
   w->show();
   w->raise();
   w->activateWindow();

@@ -4,8 +4,9 @@
 #
 # A script sources this, then calls:  e2e_init NAME "$@"
 # with its arguments QUILLMERE_BIN DRAGSOURCE_BIN OUT_DIR. e2e_init re-runs the script
-# inside a fresh X session with openbox, and sets E2E_WORK (scratch folder, removed at the
-# end), E2E_OUT (screenshots go there as e2e-NAME-*.png), QM_BIN and QM_DRAGSOURCE.
+# inside a fresh X session with openbox (without, when E2E_NO_WM=1), and sets E2E_WORK
+# (scratch folder, removed at the end), E2E_OUT (screenshots go there as e2e-NAME-*.png),
+# QM_BIN and QM_DRAGSOURCE.
 
 E2E_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
@@ -39,7 +40,8 @@ e2e_init() {
     local session="$E2E_REPO/scripts/xvfb-session.sh"
     [ -f "$session" ] || { e2e_log "scripts/xvfb-session.sh is missing"; exit 1; }
     export QM_E2E_INSIDE=1
-    exec bash "$session" bash "$0" "$@"
+    # E2E_NO_WM=1: the X session without openbox (a nested compositor is its own).
+    exec bash "$session" ${E2E_NO_WM:+--no-wm} bash "$0" "$@"
   fi
   unset QM_E2E_INSIDE
   QM_BIN="$1"

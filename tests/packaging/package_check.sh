@@ -57,6 +57,11 @@ grep -q '^License: MIT$' "$root/usr/share/doc/quillmere/copyright" || fail "copy
 man_warnings=$(zcat "$root/usr/share/man/man1/quillmere.1.gz" |
   LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1) || fail "groff could not read the manual page"
 [ -z "$man_warnings" ] || fail "the manual page has warnings: $man_warnings"
+# A line break's escape reads as the result list shows it: \n, with one backslash.
+man_text=$(zcat "$root/usr/share/man/man1/quillmere.1.gz" |
+  LC_ALL=C.UTF-8 groff -man -Tutf8 -P-cbou 2>/dev/null | tr -s ' \n' '  ')
+grep -qF ' shows as \n in ' <<<"$man_text" ||
+  fail "the manual page does not show a line break as \\n: $(grep -o 'shows as [^ ]* in' <<<"$man_text")"
 zcat "$root/usr/share/doc/quillmere/changelog.gz" >"$scratch/changelog"
 logged=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)
 [ "$logged" = "$version" ] || fail "the changelog's latest release is $logged, not $version"
@@ -100,8 +105,8 @@ while read -r lib; do
   grep -qx "$owner" <<<"$depends" || fail "$lib comes from $owner, which is not a dependency"
 done <"$scratch/needed"
 grep -qx 'libqt6widgets6' <<<"$depends" || fail "no dependency on the Qt 6 widget library"
-[ "$(field Recommends)" = qt6-translations-l10n ] ||
-  fail "Qt's translations are not recommended (Recommends: $(field Recommends))"
+[ "$(field Recommends)" = "qt6-translations-l10n, qt6-wayland" ] ||
+  fail "Qt's translations and its Wayland platform are not recommended (Recommends: $(field Recommends))"
 grep -q '^libc6 (>= ' <<<"$(field Depends | tr ',' '\n' | sed 's/^ *//')" ||
   fail "libc6 has no computed minimum version"
 

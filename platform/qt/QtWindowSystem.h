@@ -1,0 +1,19 @@
+// Which window system the program talks to, and what its title bars need.
+#pragma once
+
+class QWidget;
+
+namespace platform {
+
+// Chooses Qt's platform before the QApplication is made, unless QT_QPA_PLATFORM already
+// names one: X11 whenever an X display answers (Xwayland's too), since only there can the
+// main window be placed at the screen's centre and the comparison window be kept above;
+// Wayland itself only when there is no X display to be had. With neither, Qt's own choice.
+void ChooseWindowSystem();
+
+// On Wayland, widens a top-level window that is narrower than its title, so that Qt's own
+// frame, which cuts a title rather than shorten it, shows the title whole. Call before the
+// window is shown; on X11 the window manager's frame shortens a long title itself.
+void FitTitle(QWidget& window);
+
+}  // namespace platform
