@@ -212,11 +212,15 @@ TEST_F(DropTest, DropWhileALargeFileIsHashedStartsASecondJobAtOnce) {
   ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(large); }));
   EXPECT_EQ(FormMain->edtMD5FileName->Text(), large);
 
+  // Held too, so that it is certainly still running when the jobs are counted.
+  gate.Hold(small);
   ASSERT_TRUE(DropOnMain({FileUri(small)}).drop_accepted);
   EXPECT_EQ(FormMain->edtMD5FileName->Text(), small);
+  ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(small); }));
   EXPECT_EQ(TThread::LiveCount(), 2);
 
   // The second job does not wait for the first.
+  gate.Release(small);
   ASSERT_TRUE(WaitUntil([] { return ResultLines().size() == 1; }));
   EXPECT_EQ(ResultLines()[0], ResultLine(small));
   EXPECT_TRUE(WaitUntil([] { return TThread::LiveCount() == 1; }));
