@@ -147,10 +147,10 @@ TEST_P(MD5FileJobName, NameWithALineBreakKeepsTheResultOnOneLine) {
   const NameCase& c = GetParam();
   const std::string bytes = RandomBytes(3000, 7);
   const std::string path = dir_.Write(c.file_name, bytes);
-  const std::string expected =
-      c.shown ? std::string(c.escaped ? "\\" : "") + testing_support::OpenSslMd5(bytes) + "   " +
-                    dir_.Path() + "/" + c.shown
-              : testing_support::Md5sumLine(dir_.Path(), path);
+  const std::string expected = c.shown ? std::string(c.escaped ? "\\" : "") +
+                                             testing_support::OpenSslMd5(bytes) + "   " +
+                                             dir_.Path() + "/" + c.shown
+                                       : testing_support::Md5sumLine(dir_.Path(), path);
   ASSERT_FALSE(expected.empty()) << "md5sum gave no line";
   DropFilesOnMainWindow({path});
   ASSERT_TRUE(WaitForAllJobs());

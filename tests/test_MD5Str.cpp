@@ -214,19 +214,18 @@ TEST_P(MD5StrJobBreak, TextGivesOneLineWithItsLineBreaksEscaped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, MD5StrJobBreak,
-    ::testing::Values(
-        BreakCase{"LineFeed", "first\nsecond", nullptr, true},
-        BreakCase{"CarriageReturn", "first\rsecond", nullptr, true},
-        BreakCase{"CrLfAtTheEnd", "pasted line\r\n", nullptr, true},
-        BreakCase{"BackslashesAndALineFeed", "C:\\dir\\\nname\\", nullptr, true},
-        BreakCase{"LineSeparator", "a\u2028b", "a\\u2028b", true},
-        BreakCase{"ParagraphSeparator", "a\u2029b", "a\\u2029b", true},
-        BreakCase{"FrameMarks", "a\uFDD0b\uFDD1c", "a\\ufdd0b\\ufdd1c", true},
-        BreakCase{"SeparatorAndABackslash", "x\\y\u2029", "x\\\\y\\u2029", true},
-        // No line break: shown as typed, so it never reads like the rows above.
-        BreakCase{"BackslashNAsTyped", "a\\nb", "a\\nb", false},
-        BreakCase{"BackslashesAsTyped", "C:\\dir\\", "C:\\dir\\", false},
-        BreakCase{"OtherControlsAsTyped", "a\vb\fc\x1e", "a\vb\fc\x1e", false}),
+    ::testing::Values(BreakCase{"LineFeed", "first\nsecond", nullptr, true},
+                      BreakCase{"CarriageReturn", "first\rsecond", nullptr, true},
+                      BreakCase{"CrLfAtTheEnd", "pasted line\r\n", nullptr, true},
+                      BreakCase{"BackslashesAndALineFeed", "C:\\dir\\\nname\\", nullptr, true},
+                      BreakCase{"LineSeparator", "a\u2028b", "a\\u2028b", true},
+                      BreakCase{"ParagraphSeparator", "a\u2029b", "a\\u2029b", true},
+                      BreakCase{"FrameMarks", "a\uFDD0b\uFDD1c", "a\\ufdd0b\\ufdd1c", true},
+                      BreakCase{"SeparatorAndABackslash", "x\\y\u2029", "x\\\\y\\u2029", true},
+                      // No line break: shown as typed, so it never reads like the rows above.
+                      BreakCase{"BackslashNAsTyped", "a\\nb", "a\\nb", false},
+                      BreakCase{"BackslashesAsTyped", "C:\\dir\\", "C:\\dir\\", false},
+                      BreakCase{"OtherControlsAsTyped", "a\vb\fc\x1e", "a\vb\fc\x1e", false}),
     [](const ::testing::TestParamInfo<BreakCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -361,7 +360,8 @@ TEST(MD5StrInThePlainCLocale, DISABLED_StartedWithLangC) {
   TypeIntoStringBox("中文");
   PressCompute();
   ASSERT_TRUE(WaitForAllJobs());
-  EXPECT_EQ(ResultLines(), std::vector<std::string>{OpenSslMd5(Encode("中文", "UTF-8")) + "   中文"});
+  EXPECT_EQ(ResultLines(),
+            std::vector<std::string>{OpenSslMd5(Encode("中文", "UTF-8")) + "   中文"});
   EXPECT_EQ(S(platform::ToQString(FormMain->btnMD5StrCompute->Caption())), "计算");
   FormMD5Cmp->Show();
   FormMD5Cmp->btnMD5Cmp->Click();
