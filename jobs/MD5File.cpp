@@ -4,27 +4,11 @@
 
 #include "engine/Xmd5.h"
 #include "jobs/JobCursor.h"
+#include "jobs/ResultLine.h"
 #include "ui/frmMain.h"
 
 namespace {
 unsigned long g_last_ticket = 0;  // UI thread only
-
-// The list is line based: a line break in a name would split its result line in two, so it
-// shows as \n (or \r), the way md5sum and ls write it.
-AnsiString NameInALine(const AnsiString& path) {
-  AnsiString shown;
-  shown.reserve(path.size());
-  for (char c : path) {
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
 }  // namespace
 
 TMD5File::TMD5File(bool CreateSuspended, const AfterConstruction& after)
@@ -58,7 +42,7 @@ void TMD5File::Execute() {
     });
     throw;
   }
-  FormMain->mmoMD5->Lines()->Add(AnsiString(digest) + "   " + NameInALine(path_));
+  FormMain->mmoMD5->Lines()->Add(ResultLine(digest, path_));
   AnsiString path = path_;
   unsigned long ticket = ticket_;
   Queue([path, ticket] {

@@ -2,10 +2,11 @@
 
 #include "engine/Xmd5.h"
 #include "jobs/JobCursor.h"
+#include "jobs/ResultLine.h"
 #include "ui/frmMain.h"
 
 TMD5Str::TMD5Str(bool CreateSuspended, const AfterConstruction& after)
-    : TThread(CreateSuspended, after), text_(FormMain->edtMD5String->Text()) {
+    : TThread(CreateSuspended, after), text_(FormMain->edtMD5String->ExactText()) {
   SetFreeOnTerminate(true);
 }
 
@@ -16,7 +17,7 @@ void TMD5Str::Execute() {
   try {
     context.DigestString(reinterpret_cast<const unsigned char*>(text_.data()),
                          static_cast<unsigned int>(text_.size()), digest);
-    FormMain->mmoMD5->Lines()->Add(AnsiString(digest) + "   " + text_);
+    FormMain->mmoMD5->Lines()->Add(ResultLine(digest, text_));
   } catch (...) {
     JobCursorEnded();  // out of memory at worst: the cursor must not stay busy
     throw;

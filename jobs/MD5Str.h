@@ -6,7 +6,9 @@
 
 class TMD5Str : public TThread {
  public:
-  // Takes the text of the string box. REQUIRES: the UI thread.
+  // Takes the text of the string box. Throws EConvertError, and no job starts, when the
+  // charset cannot hold that text exactly: a '?' hashed for a character is no one's digest.
+  // REQUIRES: the UI thread.
   explicit TMD5Str(bool CreateSuspended, const AfterConstruction& after = AfterConstruction());
 
  protected:

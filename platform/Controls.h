@@ -117,12 +117,16 @@ class TCheckBox : public TWinControl {
   bool ReadProperty(const platform::LayoutProperty& property) override;
 };
 
-// A one-line edit box. Text() gives back exactly the bytes last set, as long as the user has
-// not changed the box, even where they are not valid in the charset.
+// A one-line edit box that holds text of any length (no MaxLength). Text() gives back exactly
+// the bytes last set, as long as the user has not changed the box, even where they are not
+// valid in the charset.
 class TEdit : public TWinControl {
  public:
   explicit TEdit(TComponent* Owner);
+  // Characters the charset cannot hold become '?'.
   AnsiString Text() const;
+  // The same, but throws EConvertError where a character would become '?'.
+  AnsiString ExactText() const;
   // Callable from any thread (carried to the UI thread from a worker, in call order).
   void SetText(const AnsiString& text);
   bool ReadOnly() const;
@@ -142,6 +146,9 @@ class TMemo : public TWinControl {
   ~TMemo() override;
   // The lines. Lines()->Add is callable from any thread; the rest REQUIRES the UI thread.
   TStrings* Lines() const;
+  // Whether the memo starts a new line at the character code (a Unicode value): so does it
+  // at LF and CR, and at the backend's own separators.
+  static bool BreaksLineAt(char32_t code);
   // The selected text, lines joined by "\n"; empty when nothing is selected.
   AnsiString SelText() const;
   // Selects length characters from start (counted in characters of the shown text).

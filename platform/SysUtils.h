@@ -36,6 +36,10 @@ class EClipboardException : public Exception {
 class EThread : public Exception {
   using Exception::Exception;
 };
+// Text that the narrow charset cannot hold exactly.
+class EConvertError : public Exception {
+  using Exception::Exception;
+};
 
 // Turns a system error into the program's error: the context (for instance a path, in the
 // narrow charset) followed by the system's reason for errnum.
@@ -48,6 +52,21 @@ template <class E>
 E PosixError(const AnsiString& context, int errnum) {
   return E(context + ": " + SystemErrorText(errnum));
 }
+
+// Sets the process's locale from the environment, as start-up does. Under the plain C/POSIX
+// locale, whose charset is ASCII, characters are classified as UTF-8's (C.UTF-8, where the
+// system has it), as current desktops do.
+void SetLocaleFromEnvironment();
+
+// The narrow charset, by its iconv name: the locale's, except where the locale's is ASCII (the
+// plain C/POSIX locale): there it is UTF-8, whether or not C.UTF-8 could be set.
+std::string NarrowCharset();
+bool NarrowCharsetIsUtf8();
+
+// Decodes the narrow-charset character that starts at s[at] into its Unicode value and its
+// length in bytes. False, with size 1, when no character of the charset starts there.
+// REQUIRES: at < s.size().
+bool DecodeCharacter(const AnsiString& s, std::size_t at, char32_t& code, std::size_t& size);
 
 // Text written in UTF-8 (the program's string literals) in the system's narrow charset;
 // characters the charset cannot hold become '?'.

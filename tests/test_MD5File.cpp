@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QObject>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -126,18 +129,76 @@ TEST_F(MD5FileJob, JobTakesThePathFromTheNameBox) {
   EXPECT_EQ(NameBox(), "not the job's any more") << "the box no longer shows the job's path";
 }
 
-// A line break in a name would split the result line in two: it shows as \n or \r, and
-// the job still opens the file by its real name.
-TEST_F(MD5FileJob, LineBreakInANameKeepsTheResultOnOneLine) {
+// A line break in a name would split the result line in two: the line writes the name as
+// md5sum does (a leading backslash, \n, \r, each backslash doubled), and the job still opens
+// the file by its real name. The list's other breaks show as \uXXXX; a name with no line break
+// shows as it is, backslashes and all.
+struct NameCase {
+  const char* name;
+  std::string file_name;
+  const char* shown;  // the file name as its line shows it; null: as md5sum writes it
+  bool escaped;       // the line starts with md5sum's backslash
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class MD5FileJobName : public MD5FileJob, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(MD5FileJobName, NameWithALineBreakKeepsTheResultOnOneLine) {
+  const NameCase& c = GetParam();
   const std::string bytes = RandomBytes(3000, 7);
-  const std::string path = dir_.Write("first\nsecond\rthird.bin", bytes);
+  const std::string path = dir_.Write(c.file_name, bytes);
+  const std::string expected = c.shown ? std::string(c.escaped ? "\\" : "") +
+                                             testing_support::OpenSslMd5(bytes) + "   " +
+                                             dir_.Path() + "/" + c.shown
+                                       : testing_support::Md5sumLine(dir_.Path(), path);
+  ASSERT_FALSE(expected.empty()) << "md5sum gave no line";
   DropFilesOnMainWindow({path});
   ASSERT_TRUE(WaitForAllJobs());
-  const std::string shown = dir_.Path() + "/first\\nsecond\\rthird.bin";
-  EXPECT_EQ(ResultLines(),
-            std::vector<std::string>{testing_support::OpenSslMd5(bytes) + "   " + shown});
+  EXPECT_EQ(ResultLines(), std::vector<std::string>{expected});
   EXPECT_EQ(NameBox(), "");
   EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, MD5FileJobName,
+    ::testing::Values(
+        NameCase{"LineFeedAndCarriageReturn", "first\nsecond\rthird.bin", nullptr, true},
+        NameCase{"BackslashAndLineFeed", "back\\slash\nnext.bin", nullptr, true},
+        NameCase{"ParagraphSeparator", "para\u2029graph.bin", "para\\u2029graph.bin", true},
+        NameCase{"LineSeparator", "line\u2028sep.bin", "line\\u2028sep.bin", true},
+        NameCase{"BackslashNAsItIs", "back\\nslash.bin", "back\\nslash.bin", false}),
+    [](const ::testing::TestParamInfo<NameCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+// The real box, not the seam: a name that reads as markup shows as the plain text it is, with
+// no link to follow and nothing in bold.
+TEST(MD5FileJobBox, MarkupInANameShowsAsPlainText) {
+  testing_support::ScopedLocale locale("C.UTF-8");
+  ASSERT_TRUE(locale.Ok());
+  testing_support::TempDir dir;
+  testing_support::ProgramWindows windows;
+  const std::string path = dir.Path() + "/<a href=#x>文件正常<a> <b>粗体<b>";
+  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  bool seen = false;
+  Qt::TextFormat format = Qt::AutoText;
+  QString shown;
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || seen) return;
+    seen = true;
+    format = box->textFormat();
+    shown = box->text();
+    box->accept();
+  });
+  answer.start();
+  DropFilesOnMainWindow({path});
+  ASSERT_TRUE(WaitUntil([&] { return seen; })) << "no message box";
+  ASSERT_TRUE(WaitForAllJobs());
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(shown.toStdString(), path + ": " + SystemErrorText(EISDIR));
 }
 
 // ---- Failure

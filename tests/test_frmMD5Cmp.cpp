@@ -203,6 +203,16 @@ std::string Lower(std::string s) {
 }
 const std::string kLower = Lower(kUpper);
 
+// 40,000 characters of digest texts, and the same with its last character changed: more than
+// an edit box of 32,767 characters would hold.
+std::string LongDigestText(char last) {
+  std::string text;
+  while (text.size() < 40000) text += kUpper;
+  text.resize(40000);
+  text.back() = last;
+  return text;
+}
+
 const Comparison kComparisons[] = {
     {"UpperAndLowerCaseInsensitive", kUpper, kLower, false, true},
     {"UpperAndLowerCaseSensitive", kUpper, kLower, true, false},
@@ -222,6 +232,11 @@ const Comparison kComparisons[] = {
     {"ChineseDifferent", "文件", "文字", false, false},
     {"AccentedLettersCaseInsensitive", "ÄÖÜ", "äöü", false, true},
     {"AccentedLettersCaseSensitive", "ÄÖÜ", "äöü", true, false},
+    {"LongTextsDifferingAtTheEndCaseSensitive", LongDigestText('A'), LongDigestText('B'), true,
+     false},
+    {"LongTextsDifferingAtTheEndCaseInsensitive", LongDigestText('A'), LongDigestText('B'), false,
+     false},
+    {"LongTextsTheSame", LongDigestText('A'), LongDigestText('A'), true, true},
 };
 
 // The rule holds in the environment's locale and in a narrow multibyte one, where the boxes'

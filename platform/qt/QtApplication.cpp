@@ -60,7 +60,7 @@ TApplication::~TApplication() = default;
 void TApplication::Initialize() {
   if (initialized_) return;
   initialized_ = true;
-  std::setlocale(LC_ALL, "");
+  SetLocaleFromEnvironment();
   if (!QCoreApplication::instance()) {
     platform::ChooseWindowSystem();
     // Lives as long as the process, like the objects that reach it.
@@ -145,6 +145,8 @@ int TApplication::MessageBox(const char* Text, const char* Caption, int Flags) {
   if (!parent && main_form_) parent = main_form_->Widget();
   QMessageBox box(icon, platform::ToQString(request.caption), platform::ToQString(request.text),
                   QMessageBox::Ok, parent);
+  // The text may be a dropped name or other outside text: never markup, never a link.
+  box.setTextFormat(Qt::PlainText);
   platform::FitTitle(box);
   box.exec();
   return IDOK;

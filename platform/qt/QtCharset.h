@@ -12,6 +12,9 @@ namespace platform {
 QString ToQString(const AnsiString& bytes);
 // Characters the locale's charset cannot hold become '?'.
 AnsiString FromQString(const QString& text);
+// The text's exact bytes in the locale's charset. Throws EConvertError, naming the first
+// character, when the charset cannot hold one of them.
+AnsiString FromQStringExact(const QString& text);
 // Layout resources hold UTF-8, whatever the locale.
 inline QString FromUtf8(const std::string& utf8) { return QString::fromStdString(utf8); }
 

@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QWindow>
+#include <limits>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
@@ -214,13 +215,24 @@ bool TCheckBox::ReadProperty(const LayoutProperty& p) {
 
 // ---- TEdit
 
-TEdit::TEdit(TComponent* Owner) : TWinControl(Owner) { SetWidget(new QLineEdit); }
+TEdit::TEdit(TComponent* Owner) : TWinControl(Owner) {
+  auto* edit = new QLineEdit;
+  // Qt's default cuts text at 32,767 characters, silently: a pasted string would be hashed cut.
+  edit->setMaxLength(std::numeric_limits<int>::max());
+  SetWidget(edit);
+}
 
 AnsiString TEdit::Text() const {
   QString shown = static_cast<QLineEdit*>(Widget())->text();
   // Unchanged since set: the exact bytes, even those the charset cannot show.
   if (shown == ToQString(bytes_)) return bytes_;
   return FromQString(shown);
+}
+
+AnsiString TEdit::ExactText() const {
+  QString shown = static_cast<QLineEdit*>(Widget())->text();
+  if (shown == ToQString(bytes_)) return bytes_;
+  return platform::FromQStringExact(shown);
 }
 
 void TEdit::SetText(const AnsiString& text) {
@@ -362,6 +374,13 @@ TMemo::TMemo(TComponent* Owner) : TWinControl(Owner), lines_(std::make_unique<Me
 TMemo::~TMemo() = default;
 
 TStrings* TMemo::Lines() const { return lines_.get(); }
+
+// QTextDocument starts a block at LF, CR, U+2029 and its frame marks U+FDD0 and U+FDD1; it
+// breaks the line inside a block at U+2028.
+bool TMemo::BreaksLineAt(char32_t code) {
+  return code == U'\n' || code == U'\r' || code == QChar::LineSeparator ||
+         code == QChar::ParagraphSeparator || code == 0xFDD0 || code == 0xFDD1;
+}
 
 AnsiString TMemo::SelText() const {
   QString selected = static_cast<QPlainTextEdit*>(Widget())->textCursor().selectedText();

@@ -18,6 +18,13 @@ struct HDROP__ {
 namespace platform {
 namespace {
 
+// Whatever the source proposes (Shift asks for a move): a hashing tool only reads what is
+// dropped, and a source told "moved" may delete it.
+void AcceptAsCopy(QDropEvent* event) {
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
 std::string HostName() {
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0) return std::string();
@@ -35,14 +42,14 @@ std::vector<std::string> LocalPaths(const QMimeData* mime) {
 
 void FormWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (accepts_files_ && !LocalPaths(event->mimeData()).empty()) {
-    event->acceptProposedAction();
+    AcceptAsCopy(event);
   } else {
     event->ignore();
   }
 }
 
 void FormWindow::dragMoveEvent(QDragMoveEvent* event) {
-  if (accepts_files_) event->acceptProposedAction();
+  if (accepts_files_) AcceptAsCopy(event);
 }
 
 void FormWindow::dropEvent(QDropEvent* event) {
@@ -52,7 +59,7 @@ void FormWindow::dropEvent(QDropEvent* event) {
     event->ignore();  // nothing local: remote URLs are not files
     return;
   }
-  event->acceptProposedAction();
+  AcceptAsCopy(event);
   auto* drop = new HDROP__{std::move(names)};
   TMessage message{WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0, 0};
   SafeCall([this, &message] { form_->WndProc(message); });

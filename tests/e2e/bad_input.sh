@@ -33,9 +33,16 @@ truncate -s 5G "$W/sparse 5G.bin"
 spaces="$W/  two  spaces and a trailing one "
 tab="$W/a"$'\t'"tab"
 newline="$W/first line"$'\n'"second line"
+paragraph="$W/one paragraph"$'\u2029'"and another.bin"
 chinese="$W/中文名字 测试.bin"
 invalid="$W/bad-"$'\xff\xfe'"-bytes.bin"
-for f in "$spaces" "$tab" "$newline" "$chinese" "$invalid"; do head -c 3000 /dev/urandom >"$f"; done
+shifted="$W/dragged with Shift held.bin"
+for f in "$spaces" "$tab" "$newline" "$paragraph" "$chinese" "$invalid" "$shifted"; do
+  head -c 3000 /dev/urandom >"$f"
+done
+# A folder whose name reads as markup: a link and bold text, if a box took it for HTML.
+markup="$W/<a href=#x>文件正常<a> <b>粗体<b>"
+mkdir "$markup"
 # 4,000 bytes in all: folders of 200 bytes under the work folder, then a file name.
 long="$W"
 while [ $((4000 - ${#long} - 1)) -gt 250 ]; do long="$long/$(printf 'd%.0s' $(seq 200))"; done
@@ -47,16 +54,30 @@ head -c 2000 /dev/urandom >"$long"
 # --- steps -------------------------------------------------------------------------------
 SOURCES=0
 n=0
-# drop PATH [DRAGSOURCE_ARGS...]: one real drag of PATH onto the name box, accepted.
+# drop PATH [DRAGSOURCE_ARGS...]: one real drag of PATH onto the name box, accepted as a
+# copy. DROP_KEY=KEY holds that key during the drag. DROP_OUT is the source's output.
 drop() {
   local path="$1" title="source-$((++SOURCES))"
   shift
   e2e_start_dragsource "$title" --once "$@" "$path"
   sleep 0.3
-  e2e_drag "$DRAG_WID" "$APP_WID" "${E2E_NAME_BOX[@]}"
-  e2e_wait_output "$E2E_WORK/$title.out" "drag ended" 10 || e2e_fail "the drag of $path did not end"
-  grep -q "drag ended: copy" "$E2E_WORK/$title.out" ||
-    e2e_fail "the drop of $path was refused: $(cat "$E2E_WORK/$title.out")"
+  e2e_drag "$DRAG_WID" "$APP_WID" "${E2E_NAME_BOX[@]}" "${DROP_KEY:-}"
+  DROP_OUT="$E2E_WORK/$title.out"
+  e2e_wait_output "$DROP_OUT" "drag ended" 10 || e2e_fail "the drag of $path did not end"
+  grep -q "drag ended: copy" "$DROP_OUT" ||
+    e2e_fail "the drop of $path was not taken as a copy: $(cat "$DROP_OUT")"
+}
+
+# md5sum_line PATH: md5sum's own line for PATH as a result line: the digest in upper case,
+# three spaces for its two; a name with a line break escaped as md5sum escapes it.
+md5sum_line() {
+  local line mark=
+  line="$(md5sum -- "$1")"
+  if [ "${line:0:1}" = '\' ]; then
+    mark='\'
+    line="${line:1}"
+  fi
+  printf '%s%s   %s' "$mark" "$(printf '%s' "${line:0:32}" | tr a-f A-F)" "${line:34}"
 }
 
 # probe: the window answers input: a string typed and computed gets its line.
@@ -120,6 +141,9 @@ expect_error() {
   box="$(e2e_wait_window '^Quillmere!$' 30)" || e2e_fail "$row: no message box"
   shot="$(e2e_shot "$row-box" "$box")" || e2e_fail "$row: could not capture the box"
   [ "$(stop_icon "$shot")" = yes ] || e2e_fail "$row: the box shows no stop icon (see $shot)"
+  local blue
+  blue="$(link_blue "$shot")"
+  [ "$blue" -eq 0 ] || e2e_fail "$row: the box draws $blue pixels in a link's blue (see $shot)"
   e2e_activate "$box"
   e2e_key Return
   e2e_wait_gone "$box" 5 || e2e_fail "$row: the box did not go away"
@@ -134,6 +158,14 @@ stop_icon() {
   convert "$1" -crop 70x70+0+0 +repage -depth 8 txt:- 2>/dev/null | awk -F'[(,)]' '
     NR > 1 { r = $3 + 0; g = $4 + 0; b = $5 + 0; if (r > 180 && g < 90 && b < 90) red++ }
     END { print (red > 100 ? "yes" : "no") }'
+}
+
+# link_blue PNG: how many pixels are in the blue of a link (Qt draws links in pure blue;
+# plain text is black on grey, and the stop icon red).
+link_blue() {
+  convert "$1" -depth 8 txt:- 2>/dev/null | awk -F'[(,)]' '
+    NR > 1 { r = $3 + 0; g = $4 + 0; b = $5 + 0; if (b > 150 && r < 100 && g < 100) blue++ }
+    END { print blue + 0 }'
 }
 
 # bar_fill: how much of the progress bar is filled, in percent, from a screenshot.
@@ -177,6 +209,24 @@ e2e_start_app
 drop "$W/a folder"
 expect_error folder "$W/a folder" "Is a directory"
 
+# The folder named like markup: the box shows its name as it is, no link, nothing bold.
+drop "$markup"
+expect_error markup-name "$markup" "Is a directory"
+
+# Shift held asks for a move, which a source that honours it would follow by deleting its
+# file: the drop is still taken as a copy (drop checks), and the file is hashed.
+DROP_KEY=shift drop "$shifted" --allow-move
+grep -q "keys held: shift" "$DROP_OUT" || e2e_fail "shift-drag: Shift was not held: $(cat "$DROP_OUT")"
+expect_line shift-drag "$shifted"
+
+# A paragraph separator starts a new line in the list: the line shows it as \u2029, marked
+# with md5sum's leading backslash, so one file still gives one line.
+drop "$paragraph"
+LINES+=("\\$(e2e_md5_file "$paragraph")   ${paragraph//$'\u2029'/\\u2029}")
+probe
+e2e_shot paragraph-in-name >/dev/null
+check_lines shift-and-paragraph
+
 drop "$W/missing.bin"
 expect_error missing "$W/missing.bin" "No such file or directory"
 
@@ -214,9 +264,9 @@ for name in "$spaces" "$tab" "$chinese" "$invalid" "$long"; do
   drop "$name"
   expect_line "name-$((++n))" "$name"
 done
-# A line break in a name would split the line in two: the line shows it as \n.
+# A line break in a name would split the line in two: the line shows it as \n, as md5sum does.
 drop "$newline"
-LINES+=("$(e2e_md5_file "$newline")   ${newline//$'\n'/\\n}")
+LINES+=("$(md5sum_line "$newline")")
 probe
 e2e_shot newline-in-name >/dev/null
 check_lines names

@@ -298,16 +298,18 @@ e2e_box_text() {
   e2e_clip_get
 }
 
-# e2e_drag SOURCE_WINDOW TARGET_WINDOW X Y: presses on the source window's middle and
-# moves, button held, in steps onto client point X,Y of the target, then lets go.
+# e2e_drag SOURCE_WINDOW TARGET_WINDOW X Y [KEY]: presses on the source window's middle and
+# moves, button held, in steps onto client point X,Y of the target, then lets go. KEY (say,
+# shift) is held down from before the press until after the release.
 e2e_drag() {
-  local src="$1" dst="$2" tx="$3" ty="$4" x y w h i
+  local src="$1" dst="$2" tx="$3" ty="$4" key="${5:-}" x y w h i
   read -r x y w h < <(e2e_geometry "$src") || e2e_fail "no geometry for window $src"
   local sx=$((x + w / 2)) sy=$((y + h / 2))
   read -r x y w h < <(e2e_geometry "$dst") || e2e_fail "no geometry for window $dst"
   local ex=$((x + tx)) ey=$((y + ty))
   xdotool mousemove --sync "$sx" "$sy"
   sleep 0.3
+  [ -n "$key" ] && xdotool keydown "$key" && sleep 0.2
   xdotool mousedown 1
   sleep 0.3
   for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
@@ -321,6 +323,10 @@ e2e_drag() {
   sleep 0.3
   xdotool mouseup 1
   sleep 0.3
+  if [ -n "$key" ]; then
+    xdotool keyup "$key"
+    sleep 0.2
+  fi
 }
 
 # e2e_start_dragsource TITLE ARGS...: starts qm_dragsource (output in E2E_WORK/TITLE.out)

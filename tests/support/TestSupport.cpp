@@ -125,6 +125,26 @@ std::string Md5sumOfFile(const std::string& path) {
   return hex;
 }
 
+std::string Md5sumLine(const std::string& dir, const std::string& name) {
+  auto quoted = [](const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  };
+  FILE* p = popen(("cd " + quoted(dir) + " && md5sum -- " + quoted(name)).c_str(), "r");
+  if (!p) return "";
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  size_t hex_at = !out.empty() && out[0] == '\\' ? 1 : 0;
+  if (out.size() < hex_at + 34) return "";
+  std::string hex = out.substr(hex_at, 32);
+  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out.substr(0, hex_at) + hex + "   " + out.substr(hex_at + 34);
+}
+
 std::string OpenSslMd5(const std::string& bytes) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;

@@ -62,6 +62,10 @@ class TempDir {
 // Oracles no one here wrote: md5sum on a file, OpenSSL on bytes. Upper-case hex.
 std::string Md5sumOfFile(const std::string& path);
 std::string OpenSslMd5(const std::string& bytes);
+// md5sum's own line for the file name in folder dir, as a result line: the digest in upper case
+// and three spaces where md5sum puts two. md5sum escapes a name that holds LF, CR or a
+// backslash, as the program does one that holds LF or CR.
+std::string Md5sumLine(const std::string& dir, const std::string& name);
 
 // The result lines of the main window's list, in order.
 std::vector<std::string> ResultLines();

@@ -2,19 +2,24 @@
 // drag carrying a text/uri-list of the files named on its command line, as a file manager
 // does. Each path goes into the list as its exact bytes, percent-escaped.
 //
-//   qm_dragsource [--title T] [--at X,Y] [--once] [--remove-at N PATH] [--uri URI]... FILE...
+//   qm_dragsource [--title T] [--at X,Y] [--once] [--allow-move] [--remove-at N PATH]
+//                 [--uri URI]... FILE...
 //
 //   --title T  window title (default "qm_dragsource"), for xdotool search --name
 //   --at X,Y   where to put the window (default 20,20)
 //   --once     quit 3 s after the first drag has ended (a drop target fetches the data once
 //              the button is released, which is when the drag ends here)
 //   --uri URI  put URI in the list as it is (say, a remote URL), in order with the files
+//   --allow-move  offer a move too, as a file manager does (Qt then proposes a move while
+//              Shift is held); without it only copy and link are offered
 //   --remove-at N PATH  remove PATH just before the list is handed over for the Nth time
 //              (a target asks on entering and again on the drop): the file is gone between
 //              the drop and the target's open, with no race
 //
 // Prints "ready" once the window is shown, "served N" each time a target fetches the list,
-// and "drag ended: ACTION" after each drag, so a script can wait for any of them.
+// and after each drag "keys held: KEYS" (the modifiers down as it ended: shift, control, alt,
+// or none) and then "drag ended: ACTION", the action the target accepted, so a script can
+// wait for any of them.
 #include <unistd.h>
 
 #include <QApplication>
@@ -95,11 +100,24 @@ const char* ActionName(Qt::DropAction action) {
   }
 }
 
+std::string KeysHeld() {
+  Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+  std::string keys;
+  if (mods & Qt::ShiftModifier) keys += "shift ";
+  if (mods & Qt::ControlModifier) keys += "control ";
+  if (mods & Qt::AltModifier) keys += "alt ";
+  if (keys.empty()) return "none";
+  keys.pop_back();
+  return keys;
+}
+
 class Source : public QWidget {
  public:
-  Source(QByteArray uri_list, int count, bool once, int remove_at, std::string remove_path)
+  Source(QByteArray uri_list, int count, bool once, bool allow_move, int remove_at,
+         std::string remove_path)
       : uri_list_(std::move(uri_list)),
         once_(once),
+        allow_move_(allow_move),
         remove_at_(remove_at),
         remove_path_(std::move(remove_path)) {
     auto* layout = new QVBoxLayout(this);
@@ -119,7 +137,10 @@ class Source : public QWidget {
     auto* mime = new UriListData(uri_list_, remove_at_, remove_path_);
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
-    Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+    Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction;
+    if (allow_move_) offered |= Qt::MoveAction;
+    Qt::DropAction result = drag->exec(offered, Qt::CopyAction);
+    std::printf("keys held: %s\n", KeysHeld().c_str());
     std::printf("drag ended: %s\n", ActionName(result));
     std::fflush(stdout);
     // The target still asks for the data after the release; stay to answer.
@@ -129,14 +150,15 @@ class Source : public QWidget {
  private:
   QByteArray uri_list_;
   bool once_;
+  bool allow_move_;
   int remove_at_;
   std::string remove_path_;
 };
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
-               "usage: qm_dragsource [--title T] [--at X,Y] [--once] [--remove-at N PATH] "
-               "[--uri URI]... FILE...\n");
+               "usage: qm_dragsource [--title T] [--at X,Y] [--once] [--allow-move] "
+               "[--remove-at N PATH] [--uri URI]... FILE...\n");
   std::exit(2);
 }
 
@@ -146,6 +168,7 @@ int main(int argc, char** argv) {
   QString title = QStringLiteral("qm_dragsource");
   int x = 20, y = 20;
   bool once = false;
+  bool allow_move = false;
   int remove_at = 0;
   std::string remove_path;
   std::string list;
@@ -158,6 +181,8 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[++i], "%d,%d", &x, &y) != 2) Usage();
     } else if (arg == "--once") {
       once = true;
+    } else if (arg == "--allow-move") {
+      allow_move = true;
     } else if (arg == "--remove-at" && i + 2 < argc) {
       remove_at = std::atoi(argv[++i]);
       remove_path = argv[++i];
@@ -176,7 +201,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   Source source(QByteArray(list.data(), static_cast<qsizetype>(list.size())), count, once,
-                remove_at, remove_path);
+                allow_move, remove_at, remove_path);
   source.setWindowTitle(title);
   source.move(x, y);
   source.show();

@@ -1,0 +1,49 @@
+#include "jobs/ResultLine.h"
+
+#include <cstdio>
+
+#include "platform/Controls.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+bool HoldsALineBreak(const AnsiString& input) {
+  char32_t code = 0;
+  std::size_t size = 1;
+  for (std::size_t at = 0; at < input.size(); at += size) {
+    if (DecodeCharacter(input, at, code, size) && TMemo::BreaksLineAt(code)) return true;
+  }
+  return false;
+}
+
+AnsiString Escaped(const AnsiString& input) {
+  AnsiString shown;
+  shown.reserve(input.size() + 16);
+  char32_t code = 0;
+  std::size_t size = 1;
+  for (std::size_t at = 0; at < input.size(); at += size) {
+    if (!DecodeCharacter(input, at, code, size)) {
+      shown += input[at];
+    } else if (code == U'\\') {
+      shown += "\\\\";
+    } else if (code == U'\n') {
+      shown += "\\n";
+    } else if (code == U'\r') {
+      shown += "\\r";
+    } else if (TMemo::BreaksLineAt(code)) {
+      char escape[16];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
+      shown += escape;
+    } else {
+      shown.append(input, at, size);
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+AnsiString ResultLine(const char* digest, const AnsiString& input) {
+  if (!HoldsALineBreak(input)) return AnsiString(digest) + "   " + input;
+  return "\\" + AnsiString(digest) + "   " + Escaped(input);
+}
