@@ -191,20 +191,11 @@ int TApplication::MessageBox(const char* Text, const char* Caption, int Flags) {
   if (message_box_handler_) return message_box_handler_(request);
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (Flags & 0xF0) {
-    case MB_ICONERROR:
-      icon = QMessageBox::Critical;
-      break;
-    case MB_ICONWARNING:
-      icon = QMessageBox::Warning;
-      break;
-    case MB_ICONINFORMATION:
-      icon = QMessageBox::Information;
-      break;
-    case 0x20:
-      icon = QMessageBox::Question;
-      break;
-    default:
-      break;
+    case MB_ICONERROR: icon = QMessageBox::Critical; break;
+    case MB_ICONWARNING: icon = QMessageBox::Warning; break;
+    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+    case 0x20: icon = QMessageBox::Question; break;
+    default: break;
   }
   QWidget* parent = QApplication::activeWindow();
   if (!parent && main_form_) parent = main_form_->Widget();
@@ -228,7 +219,7 @@ void TScreen::ApplyCursor(TCursor cursor) {
     override_active_ = false;
     return;
   }
-  Qt::CursorShape shape = cursor == crHourGlass  ? Qt::WaitCursor
+  Qt::CursorShape shape = cursor == crHourGlass ? Qt::WaitCursor
                           : cursor == crAppStart ? Qt::BusyCursor
                                                  : Qt::ArrowCursor;
   if (override_active_) {
