@@ -13,7 +13,8 @@ PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config
   # Qt 6 Widgets (and the OpenGL headers its CMake package asks for)
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-  # Qt's Wayland platform, and libxcb, asked at start whether an X display answers
+  # Qt's Wayland platform; libxcb, asked at start whether an X display answers and used for
+  # the clipboard's hand-off to the desktop's clipboard manager
   qt6-wayland libxcb1-dev
   # Tests and benchmarks; OpenSSL is only a reference digest in the tests
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
@@ -34,6 +35,8 @@ PACKAGES=(
   dpkg-dev file fontconfig
   # groff reads the manual page in the package check
   groff-base
+  # A clipboard manager of the freedesktop protocol (xfsettingsd), for the clipboard test
+  xfce4-settings
 )
 # Extra packages a target asks for, e.g. the fuzzers' clang: QM_EXTRA_PACKAGES="clang-14 ...".
 read -r -a extra <<<"${QM_EXTRA_PACKAGES:-}"

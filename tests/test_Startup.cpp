@@ -1,7 +1,13 @@
 // The program's own start-up (WinMain), run in a test process. Its end closes the UI for the
 // rest of that process, so each run is a DISABLED_ test that a visible one runs in a fresh
 // process of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -9,12 +15,24 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/LayoutResources.h"
+#include "platform/qt/QtProcess.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
 
 namespace {
 
@@ -141,5 +159,413 @@ TEST(Startup, TheComparisonWindowBelongsToTheMainWindowAndStillAsksToStayOnTop) 
 TEST(Startup, ShowsAForeignFailureWithAnEmptyMessage) {
   ExpectPassesAlone("Startup.DISABLED_Alone_ShowsAForeignFailureWithAnEmptyMessage");
 }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// How the process ends: signals, a lost display, no display, and Qt's own options on the
+// command line. These run real processes (this test binary, or the program itself) and look
+// at them from outside: their exit status and their stderr.
+
+namespace {
+
+// A process started from here, its stdout and stderr each in a file of its own.
+class Child {
+ public:
+  // env: variables to set, or (with no value) to remove, over this process's environment.
+  Child(const std::vector<std::string>& args,
+        const std::vector<std::pair<std::string, std::optional<std::string>>>& env) {
+    out_ = OpenScratch();
+    err_ = OpenScratch();
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e) {
+      std::string var = *e;
+      std::string key = var.substr(0, var.find('='));
+      bool changed = false;
+      for (const auto& kv : env) changed = changed || kv.first == key;
+      if (!changed) vars.push_back(var);
+    }
+    for (const auto& kv : env) {
+      if (kv.second) vars.push_back(kv.first + "=" + *kv.second);
+    }
+    std::vector<std::string> argv_strings = args;
+    std::vector<char*> argv, envp;
+    for (std::string& a : argv_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    // Everything is built before fork: between fork and exec only system calls.
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out_, 1);
+      ::dup2(err_, 2);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(out_);
+    ::close(err_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  bool Running() {
+    if (ended_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) Ended(status);
+    return !ended_;
+  }
+  // Waits, as a guard against a hang and never as a measure, until cond holds or the
+  // process has ended.
+  bool WaitFor(const std::function<bool()>& cond, int guard_ms = 120000) {
+    for (int waited = 0; waited < guard_ms; waited += 10) {
+      if (cond()) return true;
+      if (!Running()) return cond();
+      ::usleep(10000);
+    }
+    return cond();
+  }
+  // Waits for the end; false if it did not come within the guard (then the process is killed).
+  bool WaitForEnd(int guard_ms = 120000) {
+    if (WaitFor([this] { return !Running(); }, guard_ms)) return true;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    Ended(status);
+    return false;
+  }
+  bool Exited() const { return exited_; }
+  int ExitCode() const { return exit_code_; }
+  int Signal() const { return signal_; }
+  std::string Out() const { return Read(out_); }
+  std::string Err() const { return Read(err_); }
+  std::string Describe() const {
+    std::ostringstream s;
+    if (exited_)
+      s << "exited with status " << exit_code_;
+    else if (signal_)
+      s << "killed by signal " << signal_;
+    else
+      s << "still running";
+    s << "\n--- stderr:\n" << Err() << "--- stdout:\n" << Out();
+    return s.str();
+  }
+
+ private:
+  static int OpenScratch() {
+    char name[] = "/tmp/quillmere-child-XXXXXX";
+    int fd = ::mkstemp(name);
+    if (fd >= 0) ::unlink(name);
+    return fd;
+  }
+  static std::string Read(int fd) {
+    std::string text;
+    char buf[4096];
+    for (off_t at = 0;;) {
+      ssize_t n = ::pread(fd, buf, sizeof buf, at);
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+      at += n;
+    }
+    return text;
+  }
+  void Ended(int status) {
+    ended_ = true;
+    exited_ = WIFEXITED(status);
+    exit_code_ = exited_ ? WEXITSTATUS(status) : -1;
+    signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  bool ended_ = false;
+  bool exited_ = false;
+  int exit_code_ = -1;
+  int signal_ = 0;
+};
+
+// A private X server (Xvfb, which picks a free display and reports it), for what only a real
+// display connection shows. Tests skip without Xvfb.
+class PrivateXServer {
+ public:
+  PrivateXServer() {
+    const char* xvfb = "/usr/bin/Xvfb";
+    if (::access(xvfb, X_OK) != 0) return;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    std::string fd_arg = std::to_string(fds[1]);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(xvfb, "Xvfb", "-displayfd", fd_arg.c_str(), "-screen", "0", "1024x768x24",
+              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    // The server writes its display number once it accepts connections.
+    while (number.find('\n') == std::string::npos && ::poll(&p, 1, 30000) > 0) {
+      char buf[16];
+      ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    number.erase(std::remove(number.begin(), number.end(), '\n'), number.end());
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~PrivateXServer() { Kill(); }
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  bool Ok() const { return !display_.empty(); }
+  const std::string& Display() const { return display_; }
+  // Ends the server as a crash does: every client loses its connection.
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// A sparse file far larger than any test hashes to its end, removed afterwards.
+class HugeFile {
+ public:
+  HugeFile() : path_(dir_.Path() + "/huge.bin") {
+    int fd = ::open(path_.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ok_ = fd >= 0 && ::ftruncate(fd, off_t{64} << 30) == 0;
+    if (fd >= 0) ::close(fd);
+  }
+  bool Ok() const { return ok_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  testing_support::TempDir dir_;
+  std::string path_;
+  bool ok_ = false;
+};
+
+// The environment of a program run on the private display, as on a desktop.
+std::vector<std::pair<std::string, std::optional<std::string>>> OnDisplay(
+    const PrivateXServer& x, const std::string& runtime_dir) {
+  return {{"QT_QPA_PLATFORM", "xcb"},
+          {"DISPLAY", x.Display()},
+          {"WAYLAND_DISPLAY", std::nullopt},
+          {"XDG_RUNTIME_DIR", runtime_dir}};
+}
+
+// Whether the process catches sig (its handler is installed): /proc/PID/status, SigCgt.
+bool Catches(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+      return (mask >> (sig - 1)) & 1u;
+    }
+  }
+  return false;
+}
+
+std::string ThisTestBinary() {
+  char path[4096];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+std::vector<std::string> ChildTest(const std::string& name) {
+  return {ThisTestBinary(), "--gtest_filter=" + name, "--gtest_also_run_disabled_tests",
+          "--gtest_color=no"};
+}
+
+constexpr const char kHashingMark[] = "hashing, the progress bar moving";
+constexpr const char kTeardownMark[] = "static destructors ran";
+
+// Constructed when the test binary loads, so its destructor is among the last of the
+// process's teardown: it tells whether that teardown ran.
+struct TeardownWitness {
+  bool armed = false;
+  ~TeardownWitness() {
+    if (armed) std::fprintf(stderr, "%s\n", kTeardownMark);
+  }
+} g_teardown_witness;
+
+// The program itself, run as its main does, with a file job started at once that hashes
+// until the process ends. Says so on stdout once the progress bar moves; run from a test
+// below, which then ends the program from outside.
+TEST(Startup, DISABLED_Alone_HashesUntilTheProcessEnds) {
+  const char* path = std::getenv("QM_TEST_HUGE_FILE");
+  ASSERT_NE(path, nullptr);
+  std::string file = path;
+  g_teardown_witness.armed = std::getenv("QM_TEST_WITNESS_TEARDOWN") != nullptr;
+  Application->SetOnRunStarted([file] {
+    testing_support::DropFilesOnMainWindow({file});
+    if (testing_support::WaitUntil([] { return FormMain->pbMD5Process->Position() > 0; })) {
+      std::printf("%s\n", kHashingMark);
+      std::fflush(stdout);
+    }
+  });
+  int code = platform::RunProcess(WinMain);
+  ADD_FAILURE() << "the program returned " << code << " to main while its job still ran";
+}
+
+struct SignalCase {
+  int signal;
+  const char* name;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupSignal : public ::testing::TestWithParam<SignalCase> {};
+
+// A logout (SIGHUP, then SIGTERM), a terminal's Ctrl+C (SIGINT), or kill: each closes the
+// program as closing its window does, mid-hash too.
+TEST_P(StartupSignal, MidHashEndsTheProgramAsClosingItsWindowDoes) {
+  PrivateXServer x;
+  if (!x.Ok()) GTEST_SKIP() << "no Xvfb";
+  HugeFile huge;
+  ASSERT_TRUE(huge.Ok());
+  testing_support::TempDir runtime;
+  ::chmod(runtime.Path().c_str(), 0700);
+  auto env = OnDisplay(x, runtime.Path());
+  env.push_back({"QM_TEST_HUGE_FILE", huge.Path()});
+  Child program(ChildTest("Startup.DISABLED_Alone_HashesUntilTheProcessEnds"), env);
+  ASSERT_TRUE(program.WaitFor([&] {
+    return program.Out().find(kHashingMark) != std::string::npos;
+  })) << program.Describe();
+  ::kill(program.Pid(), GetParam().signal);
+  ASSERT_TRUE(program.WaitForEnd()) << "still running after " << GetParam().name;
+  EXPECT_TRUE(program.Exited() && program.ExitCode() == 0) << program.Describe();
+  EXPECT_EQ(program.Err(), "") << program.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, StartupSignal,
+                         ::testing::Values(SignalCase{SIGTERM, "SIGTERM"},
+                                           SignalCase{SIGHUP, "SIGHUP"},
+                                           SignalCase{SIGINT, "SIGINT"}),
+                         [](const ::testing::TestParamInfo<SignalCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// The X server goes away mid-hash (a crash, the end of a remote session): the program ends at
+// once, and runs no teardown that its job could still reach.
+TEST(Startup, EndsAtOnceWithoutTeardownWhenTheDisplayIsLostMidHash) {
+  PrivateXServer x;
+  if (!x.Ok()) GTEST_SKIP() << "no Xvfb";
+  HugeFile huge;
+  ASSERT_TRUE(huge.Ok());
+  testing_support::TempDir runtime;
+  ::chmod(runtime.Path().c_str(), 0700);
+  auto env = OnDisplay(x, runtime.Path());
+  env.push_back({"QM_TEST_HUGE_FILE", huge.Path()});
+  env.push_back({"QM_TEST_WITNESS_TEARDOWN", "1"});
+  Child program(ChildTest("Startup.DISABLED_Alone_HashesUntilTheProcessEnds"), env);
+  ASSERT_TRUE(program.WaitFor([&] {
+    return program.Out().find(kHashingMark) != std::string::npos;
+  })) << program.Describe();
+  x.Kill();
+  ASSERT_TRUE(program.WaitForEnd()) << "still running after its display was lost";
+  EXPECT_TRUE(program.Exited() && program.ExitCode() != 0)
+      << "a lost display is no success, and no crash either: " << program.Describe();
+  EXPECT_EQ(program.Err().find(kTeardownMark), std::string::npos) << program.Describe();
+}
+
+struct NoDisplayCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupNoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+// The program itself, with no display to open: one line on stderr, a non-zero status.
+TEST_P(StartupNoDisplay, SaysSoInOneLineAndExitsNonZero) {
+  Child program({QM_PROGRAM_PATH}, GetParam().env);
+  ASSERT_TRUE(program.WaitForEnd()) << program.Describe();
+  EXPECT_TRUE(program.Exited() && program.ExitCode() != 0) << program.Describe();
+  std::string err = program.Err();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_FALSE(err.empty() || err.back() != '\n') << err;
+  EXPECT_NE(err.find("display"), std::string::npos) << err;
+  EXPECT_EQ(program.Out(), "");
+}
+
+// A display number no X server listens on.
+std::string UnusedDisplay() {
+  for (int n = 4242;; ++n) {
+    std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    if (::access(socket.c_str(), F_OK) != 0 && ::access(lock.c_str(), F_OK) != 0) {
+      return ":" + std::to_string(n);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, StartupNoDisplay,
+    ::testing::Values(NoDisplayCase{"NothingSet",
+                                    {{"QT_QPA_PLATFORM", std::nullopt},
+                                     {"DISPLAY", std::nullopt},
+                                     {"WAYLAND_DISPLAY", std::nullopt}}},
+                      NoDisplayCase{"DisplayWithNoServer",
+                                    {{"QT_QPA_PLATFORM", std::nullopt},
+                                     {"DISPLAY", UnusedDisplay()},
+                                     {"WAYLAND_DISPLAY", std::nullopt}}},
+                      NoDisplayCase{"UnknownPlatform", {{"QT_QPA_PLATFORM", "no-such-platform"}}}),
+    [](const ::testing::TestParamInfo<NoDisplayCase>& row) { return std::string(row.param.name); });
+
+struct QtOptionCase {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+void PrintTo(const QtOptionCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupQtOptions : public ::testing::TestWithParam<QtOptionCase> {};
+
+// The program takes no arguments, and Qt's own options on its command line change nothing:
+// it starts on the desktop's display as ever, says nothing, and ends with 0 when asked to.
+TEST_P(StartupQtOptions, ChangeNothing) {
+  PrivateXServer x;
+  if (!x.Ok()) GTEST_SKIP() << "no Xvfb";
+  testing_support::TempDir runtime;
+  ::chmod(runtime.Path().c_str(), 0700);
+  std::vector<std::string> args = {QM_PROGRAM_PATH};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  Child program(args, OnDisplay(x, runtime.Path()));
+  // Once it catches SIGTERM, its windows are made and its message loop is about to run.
+  ASSERT_TRUE(program.WaitFor([&] { return Catches(program.Pid(), SIGTERM); }))
+      << program.Describe();
+  ::kill(program.Pid(), SIGTERM);
+  ASSERT_TRUE(program.WaitForEnd()) << program.Describe();
+  EXPECT_TRUE(program.Exited() && program.ExitCode() == 0) << program.Describe();
+  EXPECT_EQ(program.Err(), "") << program.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, StartupQtOptions,
+    ::testing::Values(QtOptionCase{"Platform", {"-platform", "no-such-platform"}},
+                      QtOptionCase{"Style", {"-style", "no-such-style"}},
+                      QtOptionCase{"Display", {"-display", ":4242"}},
+                      QtOptionCase{"StyleSheet", {"-stylesheet", "/no/such/sheet.qss"}}),
+    [](const ::testing::TestParamInfo<QtOptionCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -1,22 +1,13 @@
 // The process entry: hands over to the program's WinMain, then ends without waiting for
-// worker threads that are still hashing.
-#include <unistd.h>
-
+// worker threads that are still hashing. The command line is not read: the program takes
+// no arguments.
 #include <clocale>
-#include <cstdio>
 
-#include "platform/Thread.h"
-#include "platform/Types.h"
-#include "platform/qt/QtCommandLine.h"
+#include "platform/qt/QtProcess.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
 
-int main(int argc, char** argv) {
+int main() {
   std::setlocale(LC_ALL, "");
-  platform::SetCommandLine(argc, argv);
-  char empty[] = "";
-  int code = WinMain(nullptr, nullptr, empty, 1);
-  std::fflush(nullptr);
-  if (TThread::LiveCount() > 0) _exit(code);
-  return code;
+  return platform::RunProcess(WinMain);
 }

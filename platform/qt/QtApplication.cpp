@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
@@ -8,6 +10,11 @@
 #include <QTimer>
 #include <QTranslator>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/BinaryResources.h"
 #include "platform/Forms.h"
@@ -15,7 +22,8 @@
 #include "platform/UiThread.h"
 #include "platform/qt/QtAccessibility.h"
 #include "platform/qt/QtCharset.h"
-#include "platform/qt/QtCommandLine.h"
+#include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtProcess.h"
 #include "platform/qt/QtSafeCall.h"
 #include "platform/qt/QtWindowSystem.h"
 
@@ -25,18 +33,68 @@ TScreen* Screen = new TScreen;
 
 namespace platform {
 namespace {
+// Qt keeps these for ever. No argument of the command line is among them (see QtProcess.h).
 int g_argc = 1;
 char g_arg0[] = "quillmere";
-char* g_default_argv[] = {g_arg0, nullptr};
-char** g_argv = g_default_argv;
-}  // namespace
+char* g_argv[] = {g_arg0, nullptr};
 
-void SetCommandLine(int argc, char** argv) {
-  if (argc > 0 && argv) {
-    g_argc = argc;
-    g_argv = argv;
+// Qt's messages while it opens the display, held until it is known whether it could.
+struct HeldMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+std::mutex g_held_mutex;
+std::vector<HeldMessage> g_held_messages;
+
+// The one line said when there is no display to open; Qt's own account is several lines
+// about plugins and reinstalling, then an abort.
+std::string NoDisplayLine() {
+  auto value = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  std::string platform = value("QT_QPA_PLATFORM");
+  std::string x11 = value("DISPLAY");
+  std::string wayland = value("WAYLAND_DISPLAY");
+  if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) {
+    return "quillmere: cannot start the display platform \"" + platform + "\"";
+  }
+  if (x11.empty() && wayland.empty()) {
+    return "quillmere: no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  }
+  std::string named = !x11.empty() ? "DISPLAY=" + x11 : "WAYLAND_DISPLAY=" + wayland;
+  return "quillmere: cannot open the display (" + named + ")";
+}
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    // Qt could not open any display: not starting is not success.
+    std::string line = NoDisplayLine() + "\n";
+    [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    std::fflush(nullptr);
+    ::_exit(EXIT_FAILURE);
+  }
+  std::lock_guard<std::mutex> lock(g_held_mutex);
+  g_held_messages.push_back({type, context.category ? context.category : "", text});
+}
+
+void CreateGuiApplication() {
+  QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
+  // Lives as long as the process, like the objects that reach it.
+  new QApplication(g_argc, g_argv);
+  qInstallMessageHandler(previous);
+  std::vector<HeldMessage> held;
+  {
+    std::lock_guard<std::mutex> lock(g_held_mutex);
+    held.swap(g_held_messages);
+  }
+  for (const HeldMessage& m : held) {
+    QMessageLogContext context(nullptr, 0, nullptr, m.category.c_str());
+    previous(m.type, context, m.text);
   }
 }
+}  // namespace
 
 void SafeCall(const std::function<void()>& fn) {
   try {
@@ -63,8 +121,7 @@ void TApplication::Initialize() {
   SetLocaleFromEnvironment();
   if (!QCoreApplication::instance()) {
     platform::ChooseWindowSystem();
-    // Lives as long as the process, like the objects that reach it.
-    new QApplication(platform::g_argc, platform::g_argv);
+    platform::CreateGuiApplication();
   }
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt's own texts (an edit box's menu, a message box's button) in the user's language.
@@ -97,6 +154,7 @@ void TApplication::Adopt(TForm* form) {
 }
 
 void TApplication::Run() {
+  platform::EndOfProcessWatch watch;
   if (!terminated_ && main_form_) {
     main_form_->Show();
     if (on_run_started_) QTimer::singleShot(0, [this] { platform::SafeCall(on_run_started_); });
@@ -114,9 +172,11 @@ void TApplication::Shutdown() {
   platform::CloseUi();
   std::vector<TForm*> forms;
   forms.swap(forms_);
+  for (TForm* f : forms) f->Hide();
+  // The windows are gone from the screen; what was copied stays on the desktop.
+  platform::HandClipboardToManager();
   if (TThread::LiveCount() > 0) {
-    // A job still reads the windows' fields: keep their memory, take the windows away.
-    for (TForm* f : forms) f->Hide();
+    // A job still reads the windows' fields: keep their memory.
     return;
   }
   for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
