@@ -6,16 +6,155 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
-// Large enough that the system call cost vanishes beside hashing, small enough to stay in L2.
-constexpr int kAheadSize = 256 * 1024;
+// The ring: enough buffers that the reader waits on the disk while the caller hashes the
+// ones before, each large enough that the system call cost vanishes beside hashing; in all
+// small enough that hundreds of streams at once stay within tens of MiB.
+constexpr int kBufferSize = 64 * 1024;
+constexpr int kBuffers = 4;
 
 long SystemRead(int fd, void* buffer, unsigned long count) { return ::read(fd, buffer, count); }
 std::atomic<TFileStream::ReadFunction> g_read{&SystemRead};
+
+// One system read, retried when a signal interrupts it.
+long ReadOnce(int fd, void* buffer, unsigned long count) {
+  for (;;) {
+    long n = g_read.load(std::memory_order_relaxed)(fd, buffer, count);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+// Asked of the file itself: some report a size they never deliver (sysfs), and those have
+// not shrunk.
+bool Shrunk(int fd, std::int64_t size) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < size;
+}
+
+AnsiString ShrunkMessage(const AnsiString& path) {
+  return path + ": the file got shorter while it was read";
+}
 }  // namespace
+
+// Reads a file from its current offset to its end on a thread of its own, into a ring of
+// kBuffers buffers, and hands them to the stream in order. The stream holds at most one
+// buffer at a time; the reader fills the others meanwhile. An error or the end is reported
+// after every buffer read before it.
+class TFileStream::Reader {
+ public:
+  enum class Outcome { kData, kEnd, kFailed, kShrunk };
+
+  // Throws std::bad_alloc or std::system_error when it cannot be had; nothing is left then.
+  Reader(int fd, std::int64_t size) : fd_(fd), size_(size) {
+    memory_ = static_cast<unsigned char*>(std::malloc(std::size_t{kBuffers} * kBufferSize));
+    if (!memory_) throw std::bad_alloc();
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+      std::free(memory_);
+      throw;
+    }
+  }
+
+  // Stops the reader and waits for it: at most the one system read under way is finished.
+  ~Reader() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    space_.notify_one();
+    thread_.join();
+    std::free(memory_);
+  }
+
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // Gives back the buffer handed out last and hands out the next one (kData), waiting for
+  // it; then how the file ended, for good: kEnd, kFailed (error_ holds errno) or kShrunk.
+  Outcome Next(const unsigned char** data, int* len, int* error) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (holding_) {
+      holding_ = false;
+      head_ = (head_ + 1) % kBuffers;
+      --filled_;
+      space_.notify_one();
+    }
+    filled_or_done_.wait(lock, [this] { return filled_ > 0 || done_; });
+    if (filled_ > 0) {
+      holding_ = true;
+      *data = memory_ + std::size_t(head_) * kBufferSize;
+      *len = lens_[head_];
+      return Outcome::kData;
+    }
+    *error = error_;
+    return outcome_;
+  }
+
+ private:
+  void Run() {
+    int tail = 0;
+    std::int64_t taken = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        space_.wait(lock, [this] { return stop_ || filled_ < kBuffers; });
+        if (stop_) return;
+      }
+      // The buffer at tail is the reader's alone until it is counted as filled.
+      unsigned char* buffer = memory_ + std::size_t(tail) * kBufferSize;
+      const long n = ReadOnce(fd_, buffer, kBufferSize);
+      const int error = n < 0 ? errno : 0;
+      Outcome outcome = Outcome::kData;
+      if (n < 0) {
+        outcome = Outcome::kFailed;
+      } else if (n == 0) {
+        outcome = taken < size_ && Shrunk(fd_, size_) ? Outcome::kShrunk : Outcome::kEnd;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (outcome == Outcome::kData) {
+          lens_[tail] = static_cast<int>(n);
+          ++filled_;
+        } else {
+          done_ = true;
+          outcome_ = outcome;
+          error_ = error;
+        }
+      }
+      filled_or_done_.notify_one();
+      if (outcome != Outcome::kData) return;
+      taken += n;
+      tail = (tail + 1) % kBuffers;
+    }
+  }
+
+  const int fd_;
+  const std::int64_t size_;
+  unsigned char* memory_ = nullptr;  // kBuffers buffers of kBufferSize bytes
+
+  std::mutex mutex_;
+  std::condition_variable space_;           // the reader waits here for a free buffer
+  std::condition_variable filled_or_done_;  // the stream waits here for a filled one
+  int lens_[kBuffers] = {};
+  int head_ = 0;          // the next buffer the stream takes
+  int filled_ = 0;        // buffers filled and not given back, the one held included
+  bool holding_ = false;  // the stream holds the buffer at head_
+  bool done_ = false;     // the reader has ended; outcome_ and error_ say how
+  Outcome outcome_ = Outcome::kEnd;
+  int error_ = 0;
+  bool stop_ = false;
+
+  std::thread thread_;  // last: it starts once everything above is ready
+};
 
 void TFileStream::SetReadFunctionForTesting(ReadFunction fn) { g_read = fn ? fn : &SystemRead; }
 
@@ -35,46 +174,64 @@ TFileStream::TFileStream(const AnsiString& path, std::uint16_t mode) : path_(pat
     ::close(fd_);
     throw PosixError<EFOpenError>(path, EISDIR);
   }
-  size_ = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
-  if (S_ISREG(st.st_mode)) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  ahead_ = static_cast<unsigned char*>(std::malloc(kAheadSize));
-  if (!ahead_) {
+  if (S_ISREG(st.st_mode)) {
+    size_ = static_cast<std::int64_t>(st.st_size);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A file's reads end, so a reader thread can always be stopped and joined. Without one
+    // (no thread to be had), the file is read on the caller's thread instead.
+    try {
+      reader_ = new Reader(fd_, size_);
+      return;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+    }
+  }
+  own_ = static_cast<unsigned char*>(std::malloc(kBufferSize));
+  if (!own_) {
     ::close(fd_);
     throw EFOpenError(path + ": " + SystemErrorText(ENOMEM));
   }
 }
 
 TFileStream::~TFileStream() {
-  std::free(ahead_);
+  delete reader_;
+  std::free(own_);
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool TFileStream::Refill() {
-  for (;;) {
-    long n = g_read.load(std::memory_order_relaxed)(fd_, ahead_, kAheadSize);
-    if (n > 0) {
-      ahead_pos_ = 0;
-      ahead_len_ = static_cast<int>(n);
-      taken_ += n;
+bool TFileStream::NextBuffer() {
+  if (!reader_) return Refill();
+  int error = 0;
+  switch (reader_->Next(&data_, &len_, &error)) {
+    case Reader::Outcome::kData:
+      pos_ = 0;
       return true;
-    }
-    if (n == 0) {
+    case Reader::Outcome::kEnd:
       eof_ = true;
-      if (taken_ < size_ && Shrunk()) {
-        throw EReadError(path_ + ": the file got shorter while it was read");
-      }
       return false;
-    }
-    if (errno == EINTR) continue;
-    throw PosixError<EReadError>(path_, errno);
+    case Reader::Outcome::kFailed:
+      throw PosixError<EReadError>(path_, error);
+    case Reader::Outcome::kShrunk:
+      throw EReadError(ShrunkMessage(path_));
   }
+  return false;
 }
 
-// Asked of the file itself: some report a size they never deliver (sysfs), and those have
-// not shrunk.
-bool TFileStream::Shrunk() const {
-  struct stat st {};
-  return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < size_;
+bool TFileStream::Refill() {
+  const long n = ReadOnce(fd_, own_, kBufferSize);
+  if (n > 0) {
+    data_ = own_;
+    pos_ = 0;
+    len_ = static_cast<int>(n);
+    taken_ += n;
+    return true;
+  }
+  if (n == 0) {
+    eof_ = true;
+    if (taken_ < size_ && Shrunk(fd_, size_)) throw EReadError(ShrunkMessage(path_));
+    return false;
+  }
+  throw PosixError<EReadError>(path_, errno);
 }
 
 int TFileStream::Read(void* buffer, int count) {
@@ -82,13 +239,13 @@ int TFileStream::Read(void* buffer, int count) {
   auto* out = static_cast<unsigned char*>(buffer);
   int done = 0;
   while (done < count) {
-    if (ahead_pos_ == ahead_len_) {
-      if (eof_ || !Refill()) break;
+    if (pos_ == len_) {
+      if (eof_ || !NextBuffer()) break;
     }
-    int take = ahead_len_ - ahead_pos_;
+    int take = len_ - pos_;
     if (take > count - done) take = count - done;
-    std::memcpy(out + done, ahead_ + ahead_pos_, static_cast<size_t>(take));
-    ahead_pos_ += take;
+    std::memcpy(out + done, data_ + pos_, static_cast<size_t>(take));
+    pos_ += take;
     done += take;
   }
   return done;
