@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -50,7 +51,7 @@ AnsiString ShrunkMessage(const AnsiString& path) {
 // after every buffer read before it.
 class TFileStream::Reader {
  public:
-  enum class Outcome { kData, kEnd, kFailed, kShrunk };
+  enum class Outcome { kData, kEnd, kFailed, kShrunk, kThrown };
 
   // Throws std::bad_alloc or std::system_error when it cannot be had; nothing is left then.
   Reader(int fd, std::int64_t size) : fd_(fd), size_(size) {
@@ -79,8 +80,9 @@ class TFileStream::Reader {
   Reader& operator=(const Reader&) = delete;
 
   // Gives back the buffer handed out last and hands out the next one (kData), waiting for
-  // it; then how the file ended, for good: kEnd, kFailed (error_ holds errno) or kShrunk.
-  Outcome Next(const unsigned char** data, int* len, int* error) {
+  // it; then how the file ended, for good: kEnd, kFailed (*error is errno), kShrunk, or
+  // kThrown (*thrown is what the read threw).
+  Outcome Next(const unsigned char** data, int* len, int* error, std::exception_ptr* thrown) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (holding_) {
       holding_ = false;
@@ -96,6 +98,7 @@ class TFileStream::Reader {
       return Outcome::kData;
     }
     *error = error_;
+    *thrown = thrown_;
     return outcome_;
   }
 
@@ -111,10 +114,18 @@ class TFileStream::Reader {
       }
       // The buffer at tail is the reader's alone until it is counted as filled.
       unsigned char* buffer = memory_ + std::size_t(tail) * kBufferSize;
-      const long n = ReadOnce(fd_, buffer, kBufferSize);
+      long n = -1;
+      std::exception_ptr thrown;
+      try {
+        n = ReadOnce(fd_, buffer, kBufferSize);
+      } catch (...) {
+        thrown = std::current_exception();  // the caller's to see, as a read on its thread
+      }
       const int error = n < 0 ? errno : 0;
       Outcome outcome = Outcome::kData;
-      if (n < 0) {
+      if (thrown) {
+        outcome = Outcome::kThrown;
+      } else if (n < 0) {
         outcome = Outcome::kFailed;
       } else if (n == 0) {
         outcome = taken < size_ && Shrunk(fd_, size_) ? Outcome::kShrunk : Outcome::kEnd;
@@ -128,6 +139,7 @@ class TFileStream::Reader {
           done_ = true;
           outcome_ = outcome;
           error_ = error;
+          thrown_ = thrown;
         }
       }
       filled_or_done_.notify_one();
@@ -151,6 +163,7 @@ class TFileStream::Reader {
   bool done_ = false;     // the reader has ended; outcome_ and error_ say how
   Outcome outcome_ = Outcome::kEnd;
   int error_ = 0;
+  std::exception_ptr thrown_;
   bool stop_ = false;
 
   std::thread thread_;  // last: it starts once everything above is ready
@@ -202,7 +215,8 @@ TFileStream::~TFileStream() {
 bool TFileStream::NextBuffer() {
   if (!reader_) return Refill();
   int error = 0;
-  switch (reader_->Next(&data_, &len_, &error)) {
+  std::exception_ptr thrown;
+  switch (reader_->Next(&data_, &len_, &error, &thrown)) {
     case Reader::Outcome::kData:
       pos_ = 0;
       return true;
@@ -213,6 +227,8 @@ bool TFileStream::NextBuffer() {
       throw PosixError<EReadError>(path_, error);
     case Reader::Outcome::kShrunk:
       throw EReadError(ShrunkMessage(path_));
+    case Reader::Outcome::kThrown:
+      std::rethrow_exception(thrown);
   }
   return false;
 }
