@@ -178,11 +178,11 @@ void ColdRows(Env& env, Table& table) {
   const std::uint64_t bytes = 2 * kGiB / env.scale;
   const std::string path = env.temp.File("cold.bin");
   bench::CreateCachedFile(path, bytes, 5);
-  const std::string figure = "a " + Size(bytes) + " file not in the page cache (median of 3)";
+  const std::string file = "a " + Size(bytes) + " file not in the page cache";
   const double cached = bench::DropFromPageCache(path);
   if (cached < 0 || cached > 0.01) {
     table.Add(
-        {figure, "skipped", "the file could not be dropped from the page cache", "—", "≤ 0.9×"});
+        {file, "skipped", "the file could not be dropped from the page cache", "—", "≤ 0.9×"});
     std::remove(path.c_str());
     return;
   }
@@ -205,11 +205,11 @@ void ColdRows(Env& env, Table& table) {
   const std::string reference = Format("%.3f s (md5sum, cold; %.1f%% of the file cached at most)",
                                        md5sum, worst_cached * 100);
   const double file_ratio = Median(ours) / md5sum;
-  table.Add({"DigestFile on " + figure, Format("%.3f s", Median(ours)), reference,
+  table.Add({"DigestFile on " + file + " (median of 3)", Format("%.3f s", Median(ours)), reference,
              Format("%.3f× the time", file_ratio), "≤ 0.9×" + Verdict(file_ratio <= 0.9)});
   const double drop_ratio = Median(drops) / md5sum;
-  table.Add({"drop of " + figure + " until its result line", Format("%.3f s", Median(drops)),
-             reference, Format("%.3f× the time", drop_ratio),
+  table.Add({"drop of " + file + " until its result line (median of 3)",
+             Format("%.3f s", Median(drops)), reference, Format("%.3f× the time", drop_ratio),
              "≤ 0.9×" + Verdict(drop_ratio <= 0.9)});
   std::remove(path.c_str());
 }

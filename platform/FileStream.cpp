@@ -18,9 +18,12 @@
 namespace {
 // The ring: enough buffers that the reader waits on the disk while the caller hashes the
 // ones before, each large enough that the system call cost vanishes beside hashing; in all
-// small enough that hundreds of streams at once stay within tens of MiB.
+// small enough to stay in a core's L2 cache, and 200 streams at once within 100 MiB.
 constexpr int kBufferSize = 64 * 1024;
-constexpr int kBuffers = 4;
+constexpr int kBuffers = 8;
+// A reader that has filled the ring sleeps until this many buffers are free again, so that on
+// a busy machine it is woken once per few buffers rather than for each.
+constexpr int kRefill = kBuffers / 2;
 
 long SystemRead(int fd, void* buffer, unsigned long count) { return ::read(fd, buffer, count); }
 std::atomic<TFileStream::ReadFunction> g_read{&SystemRead};
@@ -88,7 +91,7 @@ class TFileStream::Reader {
       holding_ = false;
       head_ = (head_ + 1) % kBuffers;
       --filled_;
-      space_.notify_one();
+      if (reader_waiting_ && filled_ <= kBuffers - kRefill) space_.notify_one();
     }
     filled_or_done_.wait(lock, [this] { return filled_ > 0 || done_; });
     if (filled_ > 0) {
@@ -109,7 +112,11 @@ class TFileStream::Reader {
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        space_.wait(lock, [this] { return stop_ || filled_ < kBuffers; });
+        if (filled_ == kBuffers) {
+          reader_waiting_ = true;
+          space_.wait(lock, [this] { return stop_ || filled_ <= kBuffers - kRefill; });
+          reader_waiting_ = false;
+        }
         if (stop_) return;
       }
       // The buffer at tail is the reader's alone until it is counted as filled.
@@ -160,7 +167,8 @@ class TFileStream::Reader {
   int head_ = 0;          // the next buffer the stream takes
   int filled_ = 0;        // buffers filled and not given back, the one held included
   bool holding_ = false;  // the stream holds the buffer at head_
-  bool done_ = false;     // the reader has ended; outcome_ and error_ say how
+  bool reader_waiting_ = false;
+  bool done_ = false;  // the reader has ended; outcome_ and error_ say how
   Outcome outcome_ = Outcome::kEnd;
   int error_ = 0;
   std::exception_ptr thrown_;
