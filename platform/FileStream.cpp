@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,6 +37,16 @@ long ReadOnce(int fd, void* buffer, unsigned long count) {
   }
 }
 
+// One read of what the page cache already holds, never waiting on the disk: > 0 bytes read,
+// 0 at the end, < 0 when the next bytes are not in memory (or the system cannot tell).
+long CachedRead(int fd, void* buffer, unsigned long count) {
+  iovec part{buffer, count};
+  for (;;) {
+    long n = ::preadv2(fd, &part, 1, -1, RWF_NOWAIT);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
 // Asked of the file itself: some report a size they never deliver (sysfs), and those have
 // not shrunk.
 bool Shrunk(int fd, std::int64_t size) {
@@ -57,7 +68,8 @@ class TFileStream::Reader {
   enum class Outcome { kData, kEnd, kFailed, kShrunk, kThrown };
 
   // Throws std::bad_alloc or std::system_error when it cannot be had; nothing is left then.
-  Reader(int fd, std::int64_t size) : fd_(fd), size_(size) {
+  // Reads from the file's current offset, taken bytes into it.
+  Reader(int fd, std::int64_t size, std::int64_t taken) : fd_(fd), size_(size), taken_(taken) {
     memory_ = static_cast<unsigned char*>(std::malloc(std::size_t{kBuffers} * kBufferSize));
     if (!memory_) throw std::bad_alloc();
     try {
@@ -108,7 +120,7 @@ class TFileStream::Reader {
  private:
   void Run() {
     int tail = 0;
-    std::int64_t taken = 0;
+    std::int64_t taken = taken_;
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -158,6 +170,7 @@ class TFileStream::Reader {
 
   const int fd_;
   const std::int64_t size_;
+  const std::int64_t taken_;
   unsigned char* memory_ = nullptr;  // kBuffers buffers of kBufferSize bytes
 
   std::mutex mutex_;
@@ -197,15 +210,8 @@ TFileStream::TFileStream(const AnsiString& path, std::uint16_t mode) : path_(pat
   }
   if (S_ISREG(st.st_mode)) {
     size_ = static_cast<std::int64_t>(st.st_size);
+    regular_ = true;
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    // A file's reads end, so a reader thread can always be stopped and joined. Without one
-    // (no thread to be had), the file is read on the caller's thread instead.
-    try {
-      reader_ = new Reader(fd_, size_);
-      return;
-    } catch (const std::bad_alloc&) {
-    } catch (const std::system_error&) {
-    }
   }
   own_ = static_cast<unsigned char*>(std::malloc(kBufferSize));
   if (!own_) {
@@ -220,7 +226,35 @@ TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+// What the page cache holds is read here, on the caller's thread, straight into its cache; from
+// the first part that is not in memory on, the file is read ahead on a reader thread. A test's
+// read seam cannot tell what is in memory, so with one the reader starts at once.
 bool TFileStream::NextBuffer() {
+  if (regular_ && !reader_) {
+    if (!ahead_ && g_read.load(std::memory_order_relaxed) == &SystemRead) {
+      const long n = CachedRead(fd_, own_, kBufferSize);
+      if (n > 0) {
+        data_ = own_;
+        pos_ = 0;
+        len_ = static_cast<int>(n);
+        taken_ += n;
+        return true;
+      }
+      if (n == 0) {
+        eof_ = true;
+        if (taken_ < size_ && Shrunk(fd_, size_)) throw EReadError(ShrunkMessage(path_));
+        return false;
+      }
+    }
+    // A file's reads end, so its reader can always be stopped and joined. Without one (no
+    // thread to be had), the file goes on being read on this thread.
+    ahead_ = true;
+    try {
+      reader_ = new Reader(fd_, size_, taken_);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+    }
+  }
   if (!reader_) return Refill();
   int error = 0;
   std::exception_ptr thrown;

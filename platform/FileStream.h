@@ -23,10 +23,11 @@ class TFileStream {
   std::int64_t Size() const { return size_; }
 
   // Copies up to count bytes into buffer and returns how many; 0 at the end of the file.
-  // A file is read ahead of the caller on a thread of its own, into a small fixed ring of
-  // buffers, so that small reads cost no system call each and a file that is not in the page
-  // cache is read while the caller works on what came before. Pipes and devices, which may
-  // never deliver, are read on the caller's thread.
+  // Reads ahead in a fixed-size buffer, so small reads cost no system call each. What the
+  // page cache holds is read on the caller's thread; from the first part of a file that is not
+  // in memory on, the file is read ahead of the caller on a thread of its own, into a small
+  // fixed ring of buffers, so that the disk is read while the caller works on what came
+  // before. Pipes and devices, which may never deliver, are always read on the caller's thread.
   // Throws EReadError naming the path and the reason when the system fails a read, and
   // when the file ends early because it was cut shorter than Size() while being read (the
   // bytes read by then may be no content the file ever had).
@@ -37,7 +38,7 @@ class TFileStream {
   // stream's reader thread for a file, on the caller's thread otherwise.
   using ReadFunction = long (*)(int fd, void* buffer, unsigned long count);
   static void SetReadFunctionForTesting(ReadFunction fn);
-  // For tests: whether this stream reads ahead on a thread of its own.
+  // For tests: whether this stream now reads ahead on a thread of its own.
   bool ReadsAhead() const { return reader_ != nullptr; }
 
  private:
@@ -49,6 +50,8 @@ class TFileStream {
   int fd_ = -1;
   std::int64_t size_ = 0;
   std::int64_t taken_ = 0;               // bytes the system has given so far (read on this thread)
+  bool regular_ = false;                 // a file, which may be read ahead
+  bool ahead_ = false;                   // read ahead from now on (by reader_, if one could start)
   Reader* reader_ = nullptr;             // null: read on the caller's thread
   unsigned char* own_ = nullptr;         // the buffer read into on the caller's thread
   const unsigned char* data_ = nullptr;  // the buffer being handed out

@@ -3,6 +3,7 @@
 // order; a stream destroyed part way stops its reader at once. Pipes read as they come.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,7 +232,7 @@ TEST_P(ConcurrencyFileStreamStop, DestroyedPartWayJoinsItsReaderAfterOneRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadFirst, ConcurrencyFileStreamStop,
-                         ::testing::Values(StopCase{"Nothing", 0}, StopCase{"OneKiB", 1024},
+                         ::testing::Values(StopCase{"OneByte", 1}, StopCase{"OneKiB", 1024},
                                            StopCase{"OneMiB", kMiB}),
                          [](const ::testing::TestParamInfo<StopCase>& p) { return p.param.label; });
 
@@ -301,5 +302,65 @@ TEST_F(ConcurrencyFileStream, FifoReadsWhatItsWriterGivesToItsEnd) {
   writer.join();
   EXPECT_TRUE(got == data);
 }
+
+}  // namespace
+
+namespace {
+
+// Drops path from the page cache; false when some of it stayed there.
+bool DropFromPageCache(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool dropped = ::fstat(fd, &st) == 0 && ::fdatasync(fd) == 0 &&
+                 ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  if (dropped && st.st_size > 0) {
+    const size_t len = static_cast<size_t>(st.st_size);
+    void* map = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+      dropped = false;
+    } else {
+      const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+      std::vector<unsigned char> pages((len + page - 1) / page);
+      dropped = ::mincore(map, len, pages.data()) == 0 &&
+                std::none_of(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
+      ::munmap(map, len);
+    }
+  }
+  ::close(fd);
+  return dropped;
+}
+
+class ConcurrencyFileStreamPageCache : public ::testing::TestWithParam<bool> {};
+
+// A file in memory is read on the caller's thread, as there is nothing to wait for; one that
+// is not is read ahead from its first read on. Either way the caller gets the file.
+TEST_P(ConcurrencyFileStreamPageCache, OnlyAFileNotInMemoryIsReadAhead) {
+  const bool cached = GetParam();
+  TempDir dir;
+  const std::string data = RandomBytes(4 * kMiB, 6);
+  const std::string path = dir.Write("file.bin", data);
+  if (!cached && !DropFromPageCache(path)) {
+    GTEST_SKIP() << "the page cache kept the file";
+  }
+  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
+  std::string got;
+  char block[1024];
+  for (;;) {
+    const int n = stream.Read(block, sizeof block);
+    if (got.empty()) {
+      EXPECT_EQ(stream.ReadsAhead(), !cached);
+    }
+    if (n == 0) break;
+    got.append(block, static_cast<size_t>(n));
+  }
+  EXPECT_TRUE(got == data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ConcurrencyFileStreamPageCache, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? std::string("InThePageCache")
+                                          : std::string("NotInThePageCache");
+                         });
 
 }  // namespace
