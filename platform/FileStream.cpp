@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -45,6 +46,25 @@ long CachedRead(int fd, void* buffer, unsigned long count) {
     long n = ::preadv2(fd, &part, 1, -1, RWF_NOWAIT);
     if (n >= 0 || errno != EINTR) return n;
   }
+}
+
+// Whether the file from offset to its end is in the page cache, asked of the system
+// (cachestat, Linux 6.5 on): 1 all of it, 0 not all, -1 the system cannot tell. A read with
+// RWF_NOWAIT alone does not tell on a fast disk: the readahead it starts is done before the
+// next read, and the caller's thread then pays for every page brought in.
+int InPageCache(int fd, std::int64_t offset, std::int64_t size) {
+  struct {
+    std::uint64_t off, len;
+  } range{static_cast<std::uint64_t>(offset), 0};  // 0: to the end
+  struct {
+    std::uint64_t nr_cache, nr_dirty, nr_writeback, nr_evicted, nr_recently_evicted;
+  } stat{};
+  constexpr long kCachestat = 451;  // the same number on every architecture
+  if (::syscall(kCachestat, fd, &range, &stat, 0) != 0) return -1;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const std::uint64_t pages =
+      size > offset ? static_cast<std::uint64_t>((size - offset + page - 1) / page) : 0;
+  return stat.nr_cache >= pages ? 1 : 0;
 }
 
 // Asked of the file itself: some report a size they never deliver (sysfs), and those have
@@ -231,6 +251,8 @@ TFileStream::~TFileStream() {
 // read seam cannot tell what is in memory, so with one the reader starts at once.
 bool TFileStream::NextBuffer() {
   if (regular_ && !reader_) {
+    // At the first read: a file not wholly in memory is read ahead from the start.
+    if (!ahead_ && taken_ == 0 && InPageCache(fd_, 0, size_) == 0) ahead_ = true;
     if (!ahead_ && g_read.load(std::memory_order_relaxed) == &SystemRead) {
       const long n = CachedRead(fd_, own_, kBufferSize);
       if (n > 0) {
