@@ -3,6 +3,7 @@
 // `--benchmark_filter=REGEX` runs only the rows whose name matches.
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -165,6 +166,54 @@ void DropRows(Env& env, Table& table) {
   std::remove(b.c_str());
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A file that is no longer in memory, as after a download or a copy: before every run its
+// pages are dropped from the page cache, and each run of DigestFile, of a drop and of md5sum
+// reads it from the disk. Runs alternate, so a busy moment on the machine falls on all three.
+void ColdRows(Env& env, Table& table) {
+  const std::uint64_t bytes = 2 * kGiB / env.scale;
+  const std::string path = env.temp.File("cold.bin");
+  bench::CreateCachedFile(path, bytes, 5);
+  const std::string file = "a " + Size(bytes) + " file not in the page cache";
+  const double cached = bench::DropFromPageCache(path);
+  if (cached < 0 || cached > 0.01) {
+    table.Add(
+        {file, "skipped", "the file could not be dropped from the page cache", "—", "≤ 0.9×"});
+    std::remove(path.c_str());
+    return;
+  }
+  bench::EnsureMainWindow();
+  const std::string expected = bench::Md5sumOf(path);
+  std::vector<double> ours, drops, theirs;
+  double worst_cached = 0;
+  auto cold = [&](const std::function<void()>& fn) {
+    worst_cached = std::max(worst_cached, bench::DropFromPageCache(path));
+    return bench::Seconds(fn);
+  };
+  for (int r = 0; r < kRuns; r++) {
+    std::string digest;
+    ours.push_back(cold([&] { digest = bench::DigestFileOnWorker(path); }));
+    if (digest != expected) throw std::runtime_error("DigestFile and md5sum disagree on " + path);
+    theirs.push_back(cold([&] { bench::ChildSeconds({"md5sum", "-b", path}); }));
+    drops.push_back(cold([&] { bench::DropUntilLine(path); }));
+  }
+  const double md5sum = Median(theirs);
+  const std::string reference = Format("%.3f s (md5sum, cold; %.1f%% of the file cached at most)",
+                                       md5sum, worst_cached * 100);
+  const double file_ratio = Median(ours) / md5sum;
+  table.Add({"DigestFile on " + file + " (median of 3)", Format("%.3f s", Median(ours)), reference,
+             Format("%.3f× the time", file_ratio), "≤ 0.9×" + Verdict(file_ratio <= 0.9)});
+  const double drop_ratio = Median(drops) / md5sum;
+  table.Add({"drop of " + file + " until its result line (median of 3)",
+             Format("%.3f s", Median(drops)), reference, Format("%.3f× the time", drop_ratio),
+             "≤ 0.9×" + Verdict(drop_ratio <= 0.9)});
+  std::remove(path.c_str());
+}
+
 // A session of 10,000 result lines, each through a string job as a press of the button
 // starts it: the last lines cost what the first did, and memory grows by the lines alone.
 void ResultListRows(Env& env, Table& table) {
@@ -218,7 +267,7 @@ int main(int argc, char** argv) {
   const std::vector<NamedRow> rows = {
       {"Md5Engine", EngineThroughputRow},      {"DigestFile", DigestFileRow},
       {"DigestFileMemory", ResidentGrowthRow}, {"Drops", DropRows},
-      {"ResultList", ResultListRows},
+      {"ResultList", ResultListRows},          {"Cold", ColdRows},
   };
 
   Table table;

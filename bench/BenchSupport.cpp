@@ -1,6 +1,8 @@
 #include "bench/BenchSupport.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +123,31 @@ void CreateSparseFile(const std::string& path, std::uint64_t bytes) {
     throw std::runtime_error(path + ": " + std::strerror(errno));
   }
   ::close(fd);
+}
+
+double DropFromPageCache(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  double cached = -1;
+  // Only clean pages can be dropped: written back first.
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::fdatasync(fd) == 0 &&
+      ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0) {
+    const std::size_t len = static_cast<std::size_t>(st.st_size);
+    void* map = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
+    if (map != MAP_FAILED) {
+      const long page = ::sysconf(_SC_PAGESIZE);
+      std::vector<unsigned char> pages((len + page - 1) / page);
+      if (::mincore(map, len, pages.data()) == 0) {
+        std::size_t in = 0;
+        for (unsigned char p : pages) in += p & 1;
+        cached = double(in) / double(pages.size());
+      }
+      ::munmap(map, len);
+    }
+  }
+  ::close(fd);
+  return cached;
 }
 
 long ResidentKiB() {

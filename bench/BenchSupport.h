@@ -53,6 +53,9 @@ void FillNoise(unsigned char* buffer, std::size_t len, std::uint64_t seed);
 void CreateCachedFile(const std::string& path, std::uint64_t bytes, std::uint64_t seed);
 // A file of bytes zeros that takes no disk space.
 void CreateSparseFile(const std::string& path, std::uint64_t bytes);
+// Writes path back to the disk and drops it from the page cache; the fraction of its pages
+// still cached afterwards (0 when the drop took), or a negative value when it cannot be known.
+double DropFromPageCache(const std::string& path);
 
 // VmRSS of this process, in KiB.
 long ResidentKiB();

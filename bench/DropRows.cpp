@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QMetaObject>
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QTimer>
 #include <QWidget>
@@ -120,6 +120,12 @@ DropTimes MeasureDrops(const std::string& a, const std::string& b, int runs) {
   }
   t.latency_samples = static_cast<long>(latencies.size());
   return t;
+}
+
+double DropUntilLine(const std::string& path) {
+  EnsureMainWindow();
+  FormMain->Show();
+  return TimedDrops({path}, nullptr);
 }
 
 }  // namespace bench

@@ -23,27 +23,39 @@ class TFileStream {
   std::int64_t Size() const { return size_; }
 
   // Copies up to count bytes into buffer and returns how many; 0 at the end of the file.
-  // Reads ahead in a fixed-size buffer, so small reads cost no system call each.
+  // Reads ahead in a fixed-size buffer, so small reads cost no system call each. What the
+  // page cache holds is read on the caller's thread; from the first part of a file that is not
+  // in memory on, the file is read ahead of the caller on a thread of its own, into a small
+  // fixed ring of buffers, so that the disk is read while the caller works on what came
+  // before. Pipes and devices, which may never deliver, are always read on the caller's thread.
   // Throws EReadError naming the path and the reason when the system fails a read, and
   // when the file ends early because it was cut shorter than Size() while being read (the
   // bytes read by then may be no content the file ever had).
   int Read(void* buffer, int count);
 
   // Test seam: the system read that every stream uses from now on (null restores ::read),
-  // so that a read failing part way through a file can be provoked.
+  // so that a read failing part way through a file can be provoked. It is called on the
+  // stream's reader thread for a file, on the caller's thread otherwise.
   using ReadFunction = long (*)(int fd, void* buffer, unsigned long count);
   static void SetReadFunctionForTesting(ReadFunction fn);
+  // For tests: whether this stream now reads ahead on a thread of its own.
+  bool ReadsAhead() const { return reader_ != nullptr; }
 
  private:
+  class Reader;
+  bool NextBuffer();
   bool Refill();
-  bool Shrunk() const;
 
   AnsiString path_;
   int fd_ = -1;
   std::int64_t size_ = 0;
-  std::int64_t taken_ = 0;          // bytes the system has given so far
-  unsigned char* ahead_ = nullptr;  // read-ahead buffer of kAheadSize bytes
-  int ahead_pos_ = 0;
-  int ahead_len_ = 0;
+  std::int64_t taken_ = 0;               // bytes the system has given so far (read on this thread)
+  bool regular_ = false;                 // a file, which may be read ahead
+  bool ahead_ = false;                   // read ahead from now on (by reader_, if one could start)
+  Reader* reader_ = nullptr;             // null: read on the caller's thread
+  unsigned char* own_ = nullptr;         // the buffer read into on the caller's thread
+  const unsigned char* data_ = nullptr;  // the buffer being handed out
+  int pos_ = 0;
+  int len_ = 0;
   bool eof_ = false;
 };

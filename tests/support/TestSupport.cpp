@@ -1,20 +1,20 @@
 #include "tests/support/TestSupport.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <grp.h>
+#include <openssl/evp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QRect>
 #include <QThread>
@@ -26,9 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <map>
 #include <mutex>
+#include <random>
 #include <utility>
 
 #include "platform/FileStream.h"
@@ -111,8 +111,10 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
 std::string Md5sumOfFile(const std::string& path) {
   std::string quoted = "'";
   for (char c : path) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
   }
   quoted += "'";
   FILE* p = popen(("md5sum < " + quoted).c_str(), "r");
@@ -193,7 +195,8 @@ void DropFilesOnMainWindow(const std::vector<std::string>& paths) {
     list += "\r\n";
   }
   QMimeData mime;
-  mime.setData(QStringLiteral("text/uri-list"), QByteArray(list.data(), static_cast<qsizetype>(list.size())));
+  mime.setData(QStringLiteral("text/uri-list"),
+               QByteArray(list.data(), static_cast<qsizetype>(list.size())));
   // Qt gives a drop to the widget that accepted the drag's entry, so the drag enters first.
   QWidget* target = FormMain->Widget();
   QPoint at(target->width() / 2, target->height() / 2);
@@ -278,6 +281,10 @@ long GatedRead(int fd, void* buffer, unsigned long count) {
 }  // namespace
 
 ReadGate::ReadGate() { TFileStream::SetReadFunctionForTesting(&GatedRead); }
+
+long ReadGate::Read(int fd, void* buffer, unsigned long count) {
+  return GatedRead(fd, buffer, count);
+}
 
 ReadGate::~ReadGate() {
   GateState& g = Gate();

@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <QString>
 
 #include "platform/Forms.h"
 
@@ -125,6 +124,8 @@ class ReadGate {
   void FailFrom(const std::string& path, long long offset, int errnum);
   // Some worker is waiting in a held read of path: its job has certainly started.
   bool Waiting(const std::string& path) const;
+  // The gated system read itself, for a seam of a test's own that wraps the gate.
+  static long Read(int fd, void* buffer, unsigned long count);
 };
 
 // How a test run in a fresh process of its own ended.
