@@ -255,18 +255,7 @@ bool TFileStream::NextBuffer() {
     if (!ahead_ && taken_ == 0 && InPageCache(fd_, 0, size_) == 0) ahead_ = true;
     if (!ahead_ && g_read.load(std::memory_order_relaxed) == &SystemRead) {
       const long n = CachedRead(fd_, own_, kBufferSize);
-      if (n > 0) {
-        data_ = own_;
-        pos_ = 0;
-        len_ = static_cast<int>(n);
-        taken_ += n;
-        return true;
-      }
-      if (n == 0) {
-        eof_ = true;
-        if (taken_ < size_ && Shrunk(fd_, size_)) throw EReadError(ShrunkMessage(path_));
-        return false;
-      }
+      if (n >= 0) return TakeOwnRead(n);
     }
     // A file's reads end, so its reader can always be stopped and joined. Without one (no
     // thread to be had), the file goes on being read on this thread.
@@ -299,6 +288,11 @@ bool TFileStream::NextBuffer() {
 
 bool TFileStream::Refill() {
   const long n = ReadOnce(fd_, own_, kBufferSize);
+  if (n < 0) throw PosixError<EReadError>(path_, errno);
+  return TakeOwnRead(n);
+}
+
+bool TFileStream::TakeOwnRead(long n) {
   if (n > 0) {
     data_ = own_;
     pos_ = 0;
@@ -306,12 +300,9 @@ bool TFileStream::Refill() {
     taken_ += n;
     return true;
   }
-  if (n == 0) {
-    eof_ = true;
-    if (taken_ < size_ && Shrunk(fd_, size_)) throw EReadError(ShrunkMessage(path_));
-    return false;
-  }
-  throw PosixError<EReadError>(path_, errno);
+  eof_ = true;
+  if (taken_ < size_ && Shrunk(fd_, size_)) throw EReadError(ShrunkMessage(path_));
+  return false;
 }
 
 int TFileStream::Read(void* buffer, int count) {

@@ -45,6 +45,9 @@ class TFileStream {
   class Reader;
   bool NextBuffer();
   bool Refill();
+  // Takes the n >= 0 bytes just read into own_: true when there were some, false at the end
+  // (throws when the file got shorter than Size()).
+  bool TakeOwnRead(long n);
 
   AnsiString path_;
   int fd_ = -1;
