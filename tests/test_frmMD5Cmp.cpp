@@ -297,6 +297,29 @@ INSTANTIATE_TEST_SUITE_P(
              (*std::get<1>(param_info.param) ? "_InGb18030" : "");
     });
 
+// Two texts that differ only in characters GBK lacks: read through '?' they would be the
+// same; they are refused in the exception box instead, and the boxes keep them.
+class CmpNotInCharset : public WithWindows, public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { OpenWindows(); }
+  static void TearDownTestSuite() { CloseWindows(); }
+};
+
+TEST_F(CmpNotInCharset, IsRefusedNotComparedAsQuestionMarks) {
+  testing_support::ScopedLocale locale("zh_CN.GBK");
+  if (!locale.Ok()) GTEST_SKIP() << "locale zh_CN.GBK is not installed";
+  StartClosed();
+  FormMD5Cmp->Show();
+  Box(FormMD5Cmp->edtMD51)->setText(U("900150983CD24FB0D6963F7D28E17F72 😀"));
+  Box(FormMD5Cmp->edtMD52)->setText(U("900150983CD24FB0D6963F7D28E17F72 😎"));
+  MessageBoxRecorder boxes;
+  FormMD5Cmp->btnMD5Cmp->Click();
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].flags, static_cast<UINT>(MB_ICONSTOP | MB_OK));
+  EXPECT_NE(boxes.Shown()[0].text.find("GBK"), std::string::npos) << boxes.Shown()[0].text;
+  EXPECT_EQ(S(Box(FormMD5Cmp->edtMD52)->text()), "900150983CD24FB0D6963F7D28E17F72 😎");
+}
+
 // ---- Closing and reopening
 
 struct CloseWay {

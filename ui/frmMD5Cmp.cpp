@@ -12,9 +12,11 @@ TFormMD5Cmp::TFormMD5Cmp(TComponent* Owner) : TForm(Owner) {
               Handler("FormClose", this, &TFormMD5Cmp::FormClose)});
 }
 
+// Each box's text exactly, or the standard exception box: two texts that differ only in
+// characters the charset lacks would both read as '?' and compare as the same.
 void TFormMD5Cmp::btnMD5CmpClick(TObject* /*Sender*/) {
-  AnsiString a = Trim(edtMD51->Text());
-  AnsiString b = Trim(edtMD52->Text());
+  AnsiString a = Trim(edtMD51->ExactText());
+  AnsiString b = Trim(edtMD52->ExactText());
   if (!chkCaseSen->Checked()) {
     a = AnsiLowerCase(a);
     b = AnsiLowerCase(b);
