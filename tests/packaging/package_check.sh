@@ -60,8 +60,8 @@ man_warnings=$(zcat "$root/usr/share/man/man1/quillmere.1.gz" |
 # A line break's escape reads as the result list shows it: \n, with one backslash.
 man_text=$(zcat "$root/usr/share/man/man1/quillmere.1.gz" |
   LC_ALL=C.UTF-8 groff -man -Tutf8 -P-cbou 2>/dev/null | tr -s ' \n' '  ')
-grep -qF ' shows as \n in ' <<<"$man_text" ||
-  fail "the manual page does not show a line break as \\n: $(grep -o 'shows as [^ ]* in' <<<"$man_text")"
+grep -qF ' \n or \r stands for ' <<<"$man_text" && ! grep -qF '\\' <<<"$man_text" ||
+  fail "the manual page does not show a line break as \\n: $(grep -o '[^ ]* or [^ ]* stands for' <<<"$man_text")"
 zcat "$root/usr/share/doc/quillmere/changelog.gz" >"$scratch/changelog"
 logged=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)
 [ "$logged" = "$version" ] || fail "the changelog's latest release is $logged, not $version"
