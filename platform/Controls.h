@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "NativeTypes.h"  // the backend's widget types, from its api/ folder
 #include "platform/Classes.h"
 #include "platform/FormReader.h"
 
-class QWidget;
 class TWinControl;
 class TPopupMenu;
 class TForm;
@@ -44,14 +44,17 @@ class TControl : public TComponent {
   bool Enabled() const;
   void SetEnabled(bool value);
 
-  // Left, Top, Width, Height, TabOrder, Enabled, Visible.
+  // The name a screen reader says for the control, where no caption or label gives one.
+  void SetAccessibleName(const AnsiString& name);
+
+  // Left, Top, Width, Height, TabOrder, Enabled.
   bool ReadProperty(const platform::LayoutProperty& property) override;
 
   // The backend's widget. For the layer and for tests; the program never uses it.
-  QWidget* Widget() const { return widget_; }
+  platform::NativeWidget* Widget() const { return widget_; }
 
  protected:
-  void SetWidget(QWidget* widget);  // takes ownership
+  void SetWidget(platform::NativeWidget* widget);  // takes ownership
   virtual void ApplyBounds();
   // Runs fn on the UI thread (at once there, carried in order from a worker); dropped if
   // this control is destroyed first.
@@ -60,7 +63,7 @@ class TControl : public TComponent {
  private:
   std::shared_ptr<std::atomic<bool>> alive_;
   TWinControl* parent_ = nullptr;
-  QWidget* widget_ = nullptr;
+  platform::NativeWidget* widget_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int tab_order_ = -1;
 };
@@ -83,6 +86,7 @@ class TLabel : public TControl {
   void ApplyBounds() override;
 
  private:
+  void ApplyCaption(const std::string& utf8);  // a caption as the layout gives it
   bool auto_size_ = true;
 };
 
@@ -92,6 +96,9 @@ class TGroupBox : public TWinControl {
   AnsiString Caption() const;
   void SetCaption(const AnsiString& caption);
   bool ReadProperty(const platform::LayoutProperty& property) override;
+
+ private:
+  void ApplyCaption(const std::string& utf8);
 };
 
 class TButton : public TWinControl {
@@ -105,6 +112,7 @@ class TButton : public TWinControl {
   bool ReadEvent(const std::string& event, const TNotifyEvent& handler) override;
 
  private:
+  void ApplyCaption(const std::string& utf8);
   TNotifyEvent on_click_;
 };
 
@@ -115,6 +123,9 @@ class TCheckBox : public TWinControl {
   bool Checked() const;
   void SetChecked(bool value);
   bool ReadProperty(const platform::LayoutProperty& property) override;
+
+ private:
+  void ApplyCaption(const std::string& utf8);
 };
 
 // A one-line edit box that holds text of any length (no MaxLength). Text() gives back exactly
@@ -136,6 +147,8 @@ class TEdit : public TWinControl {
 
  private:
   void ApplyText(const AnsiString& text);
+  void ApplyLayoutText(const std::string& utf8);
+  void ApplyColor();
   AnsiString bytes_;  // what was last set; valid while the widget still shows its decoding
   TColor color_ = clWindow;
 };
@@ -155,6 +168,7 @@ class TMemo : public TWinControl {
   void SetSelection(int start, int length);
   void SelectAll();
   bool ReadOnly() const;
+  void SetReadOnly(bool value);
   TScrollStyle ScrollBars() const { return scroll_bars_; }
   bool HideSelection() const { return hide_selection_; }
   bool WordWrap() const { return word_wrap_; }
@@ -163,6 +177,9 @@ class TMemo : public TWinControl {
   void ResolveReferences(TComponent& root) override;
 
  private:
+  void ApplyScrollBars();
+  void ApplyHideSelection();
+  void ApplyWordWrap();
   class MemoLines;
   std::unique_ptr<MemoLines> lines_;
   TScrollStyle scroll_bars_ = ssNone;
@@ -179,7 +196,7 @@ class TMemo : public TWinControl {
 class TProgressBar : public TWinControl {
  public:
   explicit TProgressBar(TComponent* Owner);
-    int Min() const { return min_.load(std::memory_order_relaxed); }
+  int Min() const { return min_.load(std::memory_order_relaxed); }
   int Max() const { return max_.load(std::memory_order_relaxed); }
   // The position, kept within Min..Max.
   int Position() const;
@@ -197,6 +214,8 @@ class TProgressBar : public TWinControl {
  private:
   // now_on_ui: on the UI thread, bring the widget up to date at once rather than throttled.
   void RequestRefresh(bool now_on_ui);
+  // Runs fn on the UI thread about one frame (~16 ms) from now, unless the bar is gone.
+  void AfterAFrame(std::function<void()> fn);
   std::atomic<int> min_{0};
   std::atomic<int> max_{100};
   std::atomic<bool> refresh_pending_{false};
@@ -224,10 +243,11 @@ class TMenuItem : public TComponent {
   void SetOnClick(TNotifyEvent handler) { on_click_ = std::move(handler); }
   bool ReadProperty(const platform::LayoutProperty& property) override;
   bool ReadEvent(const std::string& event, const TNotifyEvent& handler) override;
-  class QAction* Action() const { return action_; }
+  platform::NativeAction* Action() const { return action_; }
 
  private:
-  class QAction* action_;
+  void ApplyCaption(const std::string& utf8);
+  platform::NativeAction* action_;
   TNotifyEvent on_click_;
 };
 
@@ -247,10 +267,10 @@ class TPopupMenu : public TComponent {
   void SetOnPopup(TNotifyEvent handler) { on_popup_ = std::move(handler); }
   bool ReadProperty(const platform::LayoutProperty& property) override;
   bool ReadEvent(const std::string& event, const TNotifyEvent& handler) override;
-  class QMenu* Menu() const { return menu_; }
+  platform::NativeMenu* Menu() const { return menu_; }
 
  private:
-  class QMenu* menu_;
+  platform::NativeMenu* menu_;
   std::vector<TMenuItem*> items_;
   TAutoHotkeys auto_hotkeys_ = maAutomatic;
   TNotifyEvent on_popup_;

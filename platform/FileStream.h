@@ -20,7 +20,7 @@ class TFileStream {
   TFileStream& operator=(const TFileStream&) = delete;
 
   // The size in bytes when the stream was opened (0 for pipes and devices).
-  std::int64_t Size() const { return size_; }
+  std::int64_t Size() const;
 
   // Copies up to count bytes into buffer and returns how many; 0 at the end of the file.
   // Reads ahead in a fixed-size buffer, so small reads cost no system call each. What the
@@ -33,32 +33,16 @@ class TFileStream {
   // bytes read by then may be no content the file ever had).
   int Read(void* buffer, int count);
 
-  // Test seam: the system read that every stream uses from now on (null restores ::read),
-  // so that a read failing part way through a file can be provoked. It is called on the
-  // stream's reader thread for a file, on the caller's thread otherwise.
+  // Test seam: the system read that every stream uses from now on (null restores the
+  // system's), so that a read failing part way through a file can be provoked. It is called on
+  // the stream's reader thread for a file, on the caller's thread otherwise. It reports a
+  // failure as the system's read does: -1, with the reason in errno.
   using ReadFunction = long (*)(int fd, void* buffer, unsigned long count);
   static void SetReadFunctionForTesting(ReadFunction fn);
   // For tests: whether this stream now reads ahead on a thread of its own.
-  bool ReadsAhead() const { return reader_ != nullptr; }
+  bool ReadsAhead() const;
 
  private:
-  class Reader;
-  bool NextBuffer();
-  bool Refill();
-  // Takes the n >= 0 bytes just read into own_: true when there were some, false at the end
-  // (throws when the file got shorter than Size()).
-  bool TakeOwnRead(long n);
-
-  AnsiString path_;
-  int fd_ = -1;
-  std::int64_t size_ = 0;
-  std::int64_t taken_ = 0;               // bytes the system has given so far (read on this thread)
-  bool regular_ = false;                 // a file, which may be read ahead
-  bool ahead_ = false;                   // read ahead from now on (by reader_, if one could start)
-  Reader* reader_ = nullptr;             // null: read on the caller's thread
-  unsigned char* own_ = nullptr;         // the buffer read into on the caller's thread
-  const unsigned char* data_ = nullptr;  // the buffer being handed out
-  int pos_ = 0;
-  int len_ = 0;
-  bool eof_ = false;
+  class Impl;  // the backend's
+  Impl* impl_;
 };

@@ -16,6 +16,16 @@ enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
+namespace platform {
+// A form's font as its layout gives it; the backend draws every control of the form in it.
+struct FormFont {
+  std::string name;  // UTF-8; empty: the backend's default
+  int height = 0;    // pixels; negative as layouts write character heights; 0: the default
+  bool bold = false;
+  bool italic = false;
+};
+}  // namespace platform
+
 struct TMessage {
   UINT Msg;
   WPARAM WParam;
@@ -66,8 +76,6 @@ class TForm : public TWinControl {
   int ClientHeight() const;
   TPosition Position() const { return position_; }
   TFormBorderStyle BorderStyle() const { return border_style_; }
-  int BorderIcons() const { return border_icons_; }
-  TFormStyle FormStyle() const { return form_style_; }
 
   // Shows the window (non-modal) and brings it to the front.
   void Show();
@@ -104,15 +112,21 @@ class TForm : public TWinControl {
 
  private:
   friend class TApplication;
-  void ApplyBounds() override;
-  void PlaceForFirstShow();
   void ReadFontProperty(const platform::LayoutProperty& property);
+  // The backend's part.
+  void ApplyBounds() override;
+  void ApplyCaption(const std::string& utf8);
+  void ApplyFont();
+  // Once every control exists: the font, tab chain, window kind and colour on the window.
+  void FinishLayout();
+  void PlaceForFirstShow();
 
   TPosition position_ = poDesigned;
   TFormBorderStyle border_style_ = bsSizeable;
   int border_icons_ = biSystemMenu | biMinimize | biMaximize;
   TFormStyle form_style_ = fsNormal;
   TColor color_ = clBtnFace;
+  platform::FormFont font_;
   int client_width_ = -1, client_height_ = -1;
   bool placed_ = false;
   TNotifyEvent on_destroy_;
@@ -171,6 +185,7 @@ class TApplication : public TComponent {
 
  private:
   void Adopt(TForm* form);
+  int ShowMessageBox(const MessageBoxRequest& request);  // the backend's modal box
 
   AnsiString title_;
   TForm* main_form_ = nullptr;

@@ -36,5 +36,6 @@ constexpr UINT MB_ICONERROR = 0x10;
 constexpr UINT MB_ICONSTOP = 0x10;
 constexpr UINT MB_ICONWARNING = 0x30;
 constexpr UINT MB_ICONEXCLAMATION = 0x30;
+constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr UINT MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1;

@@ -241,29 +241,29 @@ const std::string kFarB = Label("lblB", 8, 330, 40, "远B");
 
 const NamingCase kNaming[] = {
     {"LabelLeftOnTheRow", Label("lblA", 8, 24, 60, "正在处理：") + Edit(71, 20) + kFarB,
-     kMemo + kBar, "正在处理", "lblA", "结果列表", "进度"},
+     kMemo + kBar, "正在处理", "lblA", "", ""},
     {"AsciiColonAndSpaces", Label("lblA", 8, 24, 60, "Name : ") + Edit(71, 24) + kFarB,
-     kMemo + kBar, "Name", "lblA", "结果列表", "进度"},
+     kMemo + kBar, "Name", "lblA", "", ""},
     {"NoColon", Label("lblA", 8, 24, 60, "路径") + Edit(71, 24) + kFarB, kMemo + kBar, "路径",
-     "lblA", "结果列表", "进度"},
+     "lblA", "", ""},
     {"NearestOfTwoOnTheRow",
      Label("lblA", 8, 24, 30, "远") + Label("lblB", 40, 24, 30, "近：") + Edit(71, 24),
-     kMemo + kBar, "近", "lblB", "结果列表", "进度"},
+     kMemo + kBar, "近", "lblB", "", ""},
     {"LabelAboveIsNotBeside", Label("lblA", 71, 8, 60, "上面：") + Edit(71, 24) + kFarB,
-     kMemo + kBar, "组", nullptr, "结果列表", "进度"},
+     kMemo + kBar, "组", nullptr, "", ""},
     {"LabelRightIsNotBeside", Edit(8, 24) + Label("lblA", 120, 24, 60, "右边：") + kFarB,
-     kMemo + kBar, "组", nullptr, "结果列表", "进度"},
+     kMemo + kBar, "组", nullptr, "", ""},
     {"LabelOverlappingTheBoxIsNotBeside", Label("lblA", 8, 24, 80, "压住：") + Edit(71, 24) + kFarB,
-     kMemo + kBar, "组", nullptr, "结果列表", "进度"},
+     kMemo + kBar, "组", nullptr, "", ""},
     {"LabelOnAnotherParentIsNotBeside", Edit(71, 24) + kFarB,
-     Label("lblA", 8, 400, 60, "外面：") + kMemo + kBar, "组", nullptr, "结果列表", "进度"},
+     Label("lblA", 8, 400, 60, "外面：") + kMemo + kBar, "组", nullptr, "", ""},
     {"LabelsNameMemoAndBarToo", Edit(71, 24),
      Label("lblA", 8, 400, 60, "列表：") + Label("lblB", 8, 460, 60, "进度条：") +
          Object("mmo", "TMemo", 70, 400, 100, 40, " ReadOnly = True\n") +
          Object("pb", "TProgressBar", 70, 460, 100, 12),
      "组", nullptr, "列表", "进度条"},
-    {"AnEditableMemoHasNoNameOfItsKind", kFarA + kFarB + Edit(71, 24),
-     Object("mmo", "TMemo", 8, 400, 100, 40) + kBar, "组", nullptr, "", "进度"},
+    {"AnEditableMemoAndABarThatNothingNamesStayUnnamed", kFarA + kFarB + Edit(71, 24),
+     Object("mmo", "TMemo", 8, 400, 100, 40) + kBar, "组", nullptr, "", ""},
 };
 
 class NamingRule : public ::testing::TestWithParam<NamingCase> {};

@@ -22,6 +22,8 @@ TFormMain::TFormMain(TComponent* Owner) : TForm(Owner) {
               Handler("pm1Popup", this, &TFormMain::pm1Popup),
               Handler("mniCopyClick", this, &TFormMain::mniCopyClick),
               Handler("mniMD5CMPClick", this, &TFormMain::mniMD5CMPClick)});
+  // No label or group names the list on the window; a screen reader says this.
+  mmoMD5->SetAccessibleName(Utf8ToAnsi("结果列表"));
   DragAcceptFiles(Handle(), TRUE);
 }
 

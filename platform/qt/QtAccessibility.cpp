@@ -46,15 +46,6 @@ TLabel* LabelBeside(const std::vector<TLabel*>& labels, const TControl* c) {
   return best;
 }
 
-// What the control is, for one that nothing on the window names.
-QString NameForKind(const TControl* c) {
-  if (auto* memo = dynamic_cast<const TMemo*>(c)) {
-    if (memo->ReadOnly()) return QStringLiteral("结果列表");
-  }
-  if (dynamic_cast<const TProgressBar*>(c)) return QStringLiteral("进度");
-  return QString();
-}
-
 QAccessibleInterface* FormWindowAsWindow(const QString&, QObject* object) {
   auto* window = dynamic_cast<FormWindow*>(object);
   return window ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
@@ -86,7 +77,6 @@ void NameCaptionlessControls(const TComponent& owner) {
     } else if (auto* group = dynamic_cast<TGroupBox*>(c->Parent())) {
       name = WithoutTrailingColon(static_cast<QGroupBox*>(group->Widget())->title());
     }
-    if (name.isEmpty()) name = NameForKind(c);
     if (!name.isEmpty()) c->Widget()->setAccessibleName(name);
   }
 }

@@ -12,8 +12,9 @@ void InstallAccessibility();
 
 // For each edit box, memo and progress bar that owner holds: the label beside it (same
 // parent, same row, to its left, the nearest) becomes its buddy and gives it its name,
-// without a trailing colon; without such a label, the title of the group box it sits in;
-// else a name for its kind. Visible texts are left as they are. REQUIRES: the UI thread,
+// without a trailing colon; without such a label, the title of the group box it sits in.
+// What neither names is named by the program (TControl::SetAccessibleName). Visible texts
+// are left as they are. REQUIRES: the UI thread,
 // every control of owner created and placed.
 void NameCaptionlessControls(const TComponent& owner);
 

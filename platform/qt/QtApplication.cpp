@@ -22,14 +22,9 @@
 #include "platform/UiThread.h"
 #include "platform/qt/QtAccessibility.h"
 #include "platform/qt/QtCharset.h"
-#include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtProcess.h"
-#include "platform/qt/QtSafeCall.h"
+#include "platform/SafeCall.h"
 #include "platform/qt/QtWindowSystem.h"
-
-// Never destroyed: workers still running at exit may reach them until the process ends.
-TApplication* Application = new TApplication;
-TScreen* Screen = new TScreen;
 
 namespace platform {
 namespace {
@@ -96,24 +91,7 @@ void CreateGuiApplication() {
 }
 }  // namespace
 
-void SafeCall(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const Exception& e) {
-    Application->ShowException(&e);
-  } catch (const std::exception& e) {
-    Exception wrapped(e.what());
-    Application->ShowException(&wrapped);
-  } catch (...) {
-    Exception wrapped("");
-    Application->ShowException(&wrapped);
-  }
-}
-
 }  // namespace platform
-
-TApplication::TApplication() : TComponent(nullptr) {}
-TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
   if (initialized_) return;
@@ -148,11 +126,6 @@ void TApplication::SetTitle(const AnsiString& title) {
   }
 }
 
-void TApplication::Adopt(TForm* form) {
-  forms_.push_back(form);
-  if (!main_form_) main_form_ = form;
-}
-
 void TApplication::Run() {
   platform::EndOfProcessWatch watch;
   if (!terminated_ && main_form_) {
@@ -168,37 +141,13 @@ void TApplication::Terminate() {
   QCoreApplication::quit();
 }
 
-void TApplication::Shutdown() {
-  platform::CloseUi();
-  std::vector<TForm*> forms;
-  forms.swap(forms_);
-  for (TForm* f : forms) f->Hide();
-  // The windows are gone from the screen; what was copied stays on the desktop.
-  platform::HandClipboardToManager();
-  if (TThread::LiveCount() > 0) {
-    // A job still reads the windows' fields: keep their memory.
-    return;
-  }
-  for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
-    (*it)->BeforeDestruction();
-    delete *it;
-  }
-  main_form_ = nullptr;
-}
-
-void TApplication::ShowException(const Exception* e) {
-  MessageBox(e ? e->Message().c_str() : "", title_.c_str(), MB_ICONSTOP | MB_OK);
-}
-
-int TApplication::MessageBox(const char* Text, const char* Caption, int Flags) {
-  MessageBoxRequest request{Text ? Text : "", Caption ? Caption : "", static_cast<UINT>(Flags)};
-  if (message_box_handler_) return message_box_handler_(request);
+int TApplication::ShowMessageBox(const MessageBoxRequest& request) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  switch (Flags & 0xF0) {
+  switch (request.flags & 0xF0) {
     case MB_ICONERROR: icon = QMessageBox::Critical; break;
     case MB_ICONWARNING: icon = QMessageBox::Warning; break;
     case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
-    case 0x20: icon = QMessageBox::Question; break;
+    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
     default: break;
   }
   QWidget* parent = QApplication::activeWindow();
@@ -210,10 +159,6 @@ int TApplication::MessageBox(const char* Text, const char* Caption, int Flags) {
   platform::FitTitle(box);
   box.exec();
   return IDOK;
-}
-
-void TScreen::SetCursor(TCursor cursor) {
-  platform::RunOnUiThread([this, cursor] { ApplyCursor(cursor); });
 }
 
 void TScreen::ApplyCursor(TCursor cursor) {

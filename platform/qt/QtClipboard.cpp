@@ -1,4 +1,4 @@
-#include "platform/qt/QtClipboard.h"
+#include "platform/Backend.h"
 
 #include <xcb/xcb.h>
 
@@ -89,9 +89,13 @@ class ManagerAnswer : public QAbstractNativeEventFilter {
 
 }  // namespace
 
-// Qt makes this hand-off itself only when the application object is destroyed, which the
-// program never does: a job still running at exit may reach it until the process is gone.
-void HandClipboardToManager() {
+// When the program owns the clipboard, its contents go to the desktop's clipboard manager (the
+// freedesktop CLIPBOARD_MANAGER protocol, on X11). This waits for the manager's answer, a few
+// seconds at most, while the message loop answers its requests; it does nothing without X11,
+// without a manager, or when another program owns the clipboard. Qt makes this hand-off itself
+// only when the application object is destroyed, which the program never does: a job still
+// running at exit may reach it until the process is gone.
+void KeepClipboardAfterExit() {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   if (!app) return;
   auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();

@@ -1,6 +1,4 @@
 #include <QAction>
-#include <algorithm>
-#include <limits>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
@@ -15,23 +13,21 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <limits>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/UiThread.h"
 #include "platform/qt/QtCharset.h"
-#include "platform/qt/QtLayoutValues.h"
-#include "platform/qt/QtSafeCall.h"
+#include "platform/qt/QtColors.h"
+#include "platform/SafeCall.h"
 
 using platform::FromQString;
-using platform::LayoutProperty;
+using platform::FromUtf8;
 using platform::ToQString;
 
 // ---- TControl
-
-TControl::TControl(TComponent* Owner)
-    : TComponent(Owner), alive_(std::make_shared<std::atomic<bool>>(true)) {}
 
 TControl::~TControl() {
   alive_->store(false);
@@ -56,14 +52,6 @@ void TControl::SetParent(TWinControl* parent) {
   }
 }
 
-void TControl::SetBounds(int left, int top, int width, int height) {
-  left_ = left;
-  top_ = top;
-  width_ = width;
-  height_ = height;
-  ApplyBounds();
-}
-
 void TControl::ApplyBounds() {
   if (widget_) widget_->setGeometry(left_, top_, width_, height_);
 }
@@ -73,34 +61,8 @@ void TControl::SetEnabled(bool value) {
   if (widget_) widget_->setEnabled(value);
 }
 
-void TControl::Carry(std::function<void()> fn) {
-  std::shared_ptr<std::atomic<bool>> alive = alive_;
-  platform::RunOnUiThread([alive, fn = std::move(fn)] {
-    if (alive->load()) fn();
-  });
-}
-
-bool TControl::ReadProperty(const LayoutProperty& p) {
-  const std::string& n = p.name;
-  using platform::kMaxCoordinate;
-  using platform::kMaxExtent;
-  using platform::kMinCoordinate;
-  if (n == "Left") {
-    SetBounds(platform::IntValue(p, kMinCoordinate, kMaxCoordinate), top_, width_, height_);
-  } else if (n == "Top") {
-    SetBounds(left_, platform::IntValue(p, kMinCoordinate, kMaxCoordinate), width_, height_);
-  } else if (n == "Width") {
-    SetBounds(left_, top_, platform::IntValue(p, 0, kMaxExtent), height_);
-  } else if (n == "Height") {
-    SetBounds(left_, top_, width_, platform::IntValue(p, 0, kMaxExtent));
-  } else if (n == "TabOrder") {
-    SetTabOrder(platform::IntValue(p, -1, kMaxExtent));
-  } else if (n == "Enabled") {
-    SetEnabled(platform::BoolValue(p));
-  } else {
-    return false;
-  }
-  return true;
+void TControl::SetAccessibleName(const AnsiString& name) {
+  widget_->setAccessibleName(ToQString(name));
 }
 
 // ---- TLabel
@@ -113,18 +75,9 @@ void TLabel::SetCaption(const AnsiString& caption) {
   static_cast<QLabel*>(Widget())->setText(ToQString(caption));
   ApplyBounds();
 }
-bool TLabel::ReadProperty(const LayoutProperty& p) {
-  if (p.name == "Caption") {
-    static_cast<QLabel*>(Widget())->setText(platform::TextValue(p));
-    ApplyBounds();
-    return true;
-  }
-  if (p.name == "AutoSize") {
-    auto_size_ = platform::BoolValue(p);
-    ApplyBounds();
-    return true;
-  }
-  return TControl::ReadProperty(p);
+void TLabel::ApplyCaption(const std::string& utf8) {
+  static_cast<QLabel*>(Widget())->setText(FromUtf8(utf8));
+  ApplyBounds();
 }
 
 // A label sizes itself to its caption (AutoSize, on unless the layout turns it off): the
@@ -155,12 +108,8 @@ AnsiString TGroupBox::Caption() const {
 void TGroupBox::SetCaption(const AnsiString& caption) {
   static_cast<QGroupBox*>(Widget())->setTitle(ToQString(caption));
 }
-bool TGroupBox::ReadProperty(const LayoutProperty& p) {
-  if (p.name == "Caption") {
-    static_cast<QGroupBox*>(Widget())->setTitle(platform::TextValue(p));
-    return true;
-  }
-  return TControl::ReadProperty(p);
+void TGroupBox::ApplyCaption(const std::string& utf8) {
+  static_cast<QGroupBox*>(Widget())->setTitle(FromUtf8(utf8));
 }
 
 // ---- TButton
@@ -181,17 +130,8 @@ void TButton::SetCaption(const AnsiString& caption) {
   static_cast<QPushButton*>(Widget())->setText(ToQString(caption));
 }
 void TButton::Click() { static_cast<QPushButton*>(Widget())->click(); }
-bool TButton::ReadProperty(const LayoutProperty& p) {
-  if (p.name == "Caption") {
-    static_cast<QPushButton*>(Widget())->setText(platform::TextValue(p));
-    return true;
-  }
-  return TControl::ReadProperty(p);
-}
-bool TButton::ReadEvent(const std::string& event, const TNotifyEvent& handler) {
-  if (event != "OnClick") return false;
-  on_click_ = handler;
-  return true;
+void TButton::ApplyCaption(const std::string& utf8) {
+  static_cast<QPushButton*>(Widget())->setText(FromUtf8(utf8));
 }
 
 // ---- TCheckBox
@@ -202,15 +142,8 @@ AnsiString TCheckBox::Caption() const {
 }
 bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
 void TCheckBox::SetChecked(bool value) { static_cast<QCheckBox*>(Widget())->setChecked(value); }
-bool TCheckBox::ReadProperty(const LayoutProperty& p) {
-  if (p.name == "Caption") {
-    static_cast<QCheckBox*>(Widget())->setText(platform::TextValue(p));
-  } else if (p.name == "Checked") {
-    SetChecked(platform::BoolValue(p));
-  } else {
-    return TControl::ReadProperty(p);
-  }
-  return true;
+void TCheckBox::ApplyCaption(const std::string& utf8) {
+  static_cast<QCheckBox*>(Widget())->setText(FromUtf8(utf8));
 }
 
 // ---- TEdit
@@ -235,10 +168,6 @@ AnsiString TEdit::ExactText() const {
   return platform::FromQStringExact(shown);
 }
 
-void TEdit::SetText(const AnsiString& text) {
-  Carry([this, text] { ApplyText(text); });
-}
-
 void TEdit::ApplyText(const AnsiString& text) {
   bytes_ = text;
   static_cast<QLineEdit*>(Widget())->setText(ToQString(text));
@@ -247,21 +176,15 @@ void TEdit::ApplyText(const AnsiString& text) {
 bool TEdit::ReadOnly() const { return static_cast<QLineEdit*>(Widget())->isReadOnly(); }
 void TEdit::SetReadOnly(bool value) { static_cast<QLineEdit*>(Widget())->setReadOnly(value); }
 
-bool TEdit::ReadProperty(const LayoutProperty& p) {
-  if (p.name == "ReadOnly") {
-    SetReadOnly(platform::BoolValue(p));
-  } else if (p.name == "Text") {
-    bytes_ = FromQString(platform::TextValue(p));
-    static_cast<QLineEdit*>(Widget())->setText(platform::TextValue(p));
-  } else if (p.name == "Color") {
-    color_ = platform::ColorValue(p);
-    QPalette pal = Widget()->palette();
-    pal.setColor(QPalette::Base, platform::ToQColor(color_, pal));
-    Widget()->setPalette(pal);
-  } else {
-    return TControl::ReadProperty(p);
-  }
-  return true;
+void TEdit::ApplyLayoutText(const std::string& utf8) {
+  bytes_ = FromQString(FromUtf8(utf8));
+  static_cast<QLineEdit*>(Widget())->setText(FromUtf8(utf8));
+}
+
+void TEdit::ApplyColor() {
+  QPalette pal = Widget()->palette();
+  pal.setColor(QPalette::Base, platform::ToQColor(color_, pal));
+  Widget()->setPalette(pal);
 }
 
 // ---- TMemo
@@ -400,51 +323,38 @@ void TMemo::SelectAll() { static_cast<QPlainTextEdit*>(Widget())->selectAll(); }
 
 bool TMemo::ReadOnly() const { return static_cast<QPlainTextEdit*>(Widget())->isReadOnly(); }
 
-bool TMemo::ReadProperty(const LayoutProperty& p) {
+void TMemo::SetReadOnly(bool value) {
   auto* edit = static_cast<QPlainTextEdit*>(Widget());
-  if (p.name == "ReadOnly") {
-    edit->setReadOnly(platform::BoolValue(p));
-    // Read-only must still let the user select with the keyboard and mouse.
+  edit->setReadOnly(value);
+  // Read-only must still let the user select with the keyboard and mouse.
+  if (value) {
     edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  } else if (p.name == "ScrollBars") {
-    scroll_bars_ = platform::EnumValue<TScrollStyle>(
-        p, {{"ssNone", ssNone}, {"ssHorizontal", ssHorizontal}, {"ssVertical", ssVertical},
-            {"ssBoth", ssBoth}});
-    bool v = scroll_bars_ == ssVertical || scroll_bars_ == ssBoth;
-    bool h = scroll_bars_ == ssHorizontal || scroll_bars_ == ssBoth;
-    edit->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    edit->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  } else if (p.name == "HideSelection") {
-    hide_selection_ = platform::BoolValue(p);
-    if (!hide_selection_) {
-      // Keep the selection as visible as when focused.
-      QPalette pal = edit->palette();
-      pal.setColor(QPalette::Inactive, QPalette::Highlight,
-                   pal.color(QPalette::Active, QPalette::Highlight));
-      pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   pal.color(QPalette::Active, QPalette::HighlightedText));
-      edit->setPalette(pal);
-    }
-  } else if (p.name == "WordWrap") {
-    word_wrap_ = platform::BoolValue(p);
-    edit->setLineWrapMode(word_wrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  } else if (p.name == "PopupMenu") {
-    popup_menu_name_ = platform::IdentValue(p);
-    popup_menu_line_ = p.line;
-  } else {
-    return TControl::ReadProperty(p);
   }
-  return true;
 }
 
-void TMemo::ResolveReferences(TComponent& root) {
-  if (popup_menu_name_.empty()) return;
-  popup_menu_ = dynamic_cast<TPopupMenu*>(root.FindComponent(popup_menu_name_));
-  if (!popup_menu_) {
-    throw EResourceError("Layout error at line " + std::to_string(popup_menu_line_) + ": " +
-                         Name() + ".PopupMenu names '" + popup_menu_name_ +
-                         "', which is not a popup menu of the form");
-  }
+void TMemo::ApplyScrollBars() {
+  auto* edit = static_cast<QPlainTextEdit*>(Widget());
+  bool v = scroll_bars_ == ssVertical || scroll_bars_ == ssBoth;
+  bool h = scroll_bars_ == ssHorizontal || scroll_bars_ == ssBoth;
+  edit->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  edit->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::ApplyHideSelection() {
+  if (hide_selection_) return;
+  // Keep the selection as visible as when focused.
+  auto* edit = static_cast<QPlainTextEdit*>(Widget());
+  QPalette pal = edit->palette();
+  pal.setColor(QPalette::Inactive, QPalette::Highlight,
+               pal.color(QPalette::Active, QPalette::Highlight));
+  pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               pal.color(QPalette::Active, QPalette::HighlightedText));
+  edit->setPalette(pal);
+}
+
+void TMemo::ApplyWordWrap() {
+  static_cast<QPlainTextEdit*>(Widget())
+      ->setLineWrapMode(word_wrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 // ---- TProgressBar
@@ -457,75 +367,8 @@ TProgressBar::TProgressBar(TComponent* Owner) : TWinControl(Owner) {
   SetWidget(bar);
 }
 
-namespace {
-// Each thread steps through a slot of its own, given out in turn.
-int StepSlotOfThisThread(int count) {
-  static std::atomic<unsigned> next{0};
-  thread_local unsigned slot = next.fetch_add(1, std::memory_order_relaxed);
-  return static_cast<int>(slot % static_cast<unsigned>(count));
-}
-}  // namespace
-
-std::int64_t TProgressBar::StepsSinceBase() const {
-  std::int64_t sum = 0;
-  for (const StepSlot& s : step_slots_) sum += s.steps.load(std::memory_order_seq_cst);
-  return sum;
-}
-
-int TProgressBar::Position() const {
-  std::int64_t pos = base_.load(std::memory_order_relaxed) + StepsSinceBase();
-  int lo = min_.load(std::memory_order_relaxed);
-  int hi = max_.load(std::memory_order_relaxed);
-  if (pos > hi) pos = hi;
-  if (pos < lo) pos = lo;
-  return static_cast<int>(pos);
-}
-
-void TProgressBar::SetMin(int value) {
-  min_.store(value, std::memory_order_relaxed);
-  RequestRefresh(true);
-}
-
-void TProgressBar::SetMax(int value) {
-  max_.store(value, std::memory_order_relaxed);
-  RequestRefresh(true);
-}
-
-void TProgressBar::SetPosition(int value) {
-  int lo = min_.load(std::memory_order_relaxed);
-  int hi = max_.load(std::memory_order_relaxed);
-  if (value > hi) value = hi;
-  if (value < lo) value = lo;
-  base_.store(value, std::memory_order_relaxed);
-  for (StepSlot& s : step_slots_) s.steps.store(0, std::memory_order_relaxed);
-  RequestRefresh(true);
-}
-
-// One add to this thread's own slot and, most of the time, one read of a flag that rarely
-// changes. Both are sequentially consistent, as are the refresh's clearing of the flag and its
-// reads of the slots: either this read sees the flag cleared and asks again, or that refresh
-// sees this step, so the last steps of a digest are always drawn. On x86 neither costs more
-// than a relaxed one.
-void TProgressBar::StepBy(int delta) {
-  step_slots_[StepSlotOfThisThread(kStepSlots)].steps.fetch_add(delta, std::memory_order_seq_cst);
-  if (!refresh_pending_.load(std::memory_order_seq_cst)) RequestRefresh(false);
-}
-
-// At most one refresh is pending; after one runs, the next waits ~16 ms, so the UI thread
-// spends its time on the user however fast the bar is stepped.
-void TProgressBar::RequestRefresh(bool now_on_ui) {
-  if (now_on_ui && platform::IsUiThread()) {
-    Refresh();
-    return;
-  }
-  if (refresh_pending_.exchange(true, std::memory_order_acq_rel)) return;
-  Carry([this] {
-    Refresh();
-    QTimer::singleShot(16, Widget(), [this] {
-      refresh_pending_.store(false, std::memory_order_seq_cst);
-      Refresh();
-    });
-  });
+void TProgressBar::AfterAFrame(std::function<void()> fn) {
+  QTimer::singleShot(16, Widget(), std::move(fn));
 }
 
 void TProgressBar::Refresh() {
@@ -540,19 +383,6 @@ void TProgressBar::Refresh() {
   }
   if (bar->minimum() != lo || bar->maximum() != hi) bar->setRange(lo, hi);
   if (bar->value() != pos) bar->setValue(pos);
-}
-
-bool TProgressBar::ReadProperty(const LayoutProperty& p) {
-  if (p.name == "Min") {
-    SetMin(platform::IntValue(p));
-  } else if (p.name == "Max") {
-    SetMax(platform::IntValue(p));
-  } else if (p.name == "Position") {
-    SetPosition(platform::IntValue(p));
-  } else {
-    return TControl::ReadProperty(p);
-  }
-  return true;
 }
 
 // ---- TMenuItem
@@ -570,21 +400,7 @@ void TMenuItem::SetEnabled(bool value) { action_->setEnabled(value); }
 void TMenuItem::Click() {
   if (action_->isEnabled()) action_->trigger();
 }
-bool TMenuItem::ReadProperty(const LayoutProperty& p) {
-  if (p.name == "Caption") {
-    action_->setText(platform::TextValue(p));
-  } else if (p.name == "Enabled") {
-    SetEnabled(platform::BoolValue(p));
-  } else {
-    return false;
-  }
-  return true;
-}
-bool TMenuItem::ReadEvent(const std::string& event, const TNotifyEvent& handler) {
-  if (event != "OnClick") return false;
-  on_click_ = handler;
-  return true;
-}
+void TMenuItem::ApplyCaption(const std::string& utf8) { action_->setText(FromUtf8(utf8)); }
 
 // ---- TPopupMenu
 
@@ -596,10 +412,6 @@ void TPopupMenu::Add(TMenuItem* item) {
   menu_->addAction(item->Action());
 }
 
-void TPopupMenu::DoPopup() {
-  if (on_popup_) on_popup_(this);
-}
-
 void TPopupMenu::Popup(int x, int y) {
   DoPopup();
   // On Wayland a popup is placed relative to its parent window: its form's.
@@ -609,18 +421,4 @@ void TPopupMenu::Popup(int x, int y) {
     menu_->windowHandle()->setTransientParent(form->Widget()->windowHandle());
   }
   menu_->popup(QPoint(x, y));
-}
-
-bool TPopupMenu::ReadProperty(const LayoutProperty& p) {
-  if (p.name == "AutoHotkeys") {
-    auto_hotkeys_ = platform::EnumValue<TAutoHotkeys>(
-        p, {{"maAutomatic", maAutomatic}, {"maManual", maManual}, {"maParent", maParent}});
-    return true;
-  }
-  return false;
-}
-bool TPopupMenu::ReadEvent(const std::string& event, const TNotifyEvent& handler) {
-  if (event != "OnPopup") return false;
-  on_popup_ = handler;
-  return true;
 }

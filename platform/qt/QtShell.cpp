@@ -9,7 +9,7 @@
 #include "platform/Forms.h"
 #include "platform/ShellAPI.h"
 #include "platform/qt/QtFormWindow.h"
-#include "platform/qt/QtSafeCall.h"
+#include "platform/SafeCall.h"
 
 struct HDROP__ {
   std::vector<std::string> names;

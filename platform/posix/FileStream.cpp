@@ -77,13 +77,12 @@ bool Shrunk(int fd, std::int64_t size) {
 AnsiString ShrunkMessage(const AnsiString& path) {
   return path + ": the file got shorter while it was read";
 }
-}  // namespace
 
 // Reads a file from its current offset to its end on a thread of its own, into a ring of
 // kBuffers buffers, and hands them to the stream in order. The stream holds at most one
 // buffer at a time; the reader fills the others meanwhile. An error or the end is reported
 // after every buffer read before it.
-class TFileStream::Reader {
+class Reader {
  public:
   enum class Outcome { kData, kEnd, kFailed, kShrunk, kThrown };
 
@@ -210,9 +209,40 @@ class TFileStream::Reader {
   std::thread thread_;  // last: it starts once everything above is ready
 };
 
+}  // namespace
+
+class TFileStream::Impl {
+ public:
+  Impl(const AnsiString& path, std::uint16_t mode);
+  ~Impl();
+  std::int64_t Size() const { return size_; }
+  int Read(void* buffer, int count);
+  bool ReadsAhead() const { return reader_ != nullptr; }
+
+ private:
+  bool NextBuffer();
+  bool Refill();
+  // Takes the n >= 0 bytes just read into own_: true when there were some, false at the end
+  // (throws when the file got shorter than Size()).
+  bool TakeOwnRead(long n);
+
+  AnsiString path_;
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  std::int64_t taken_ = 0;               // bytes the system has given so far (read on this thread)
+  bool regular_ = false;                 // a file, which may be read ahead
+  bool ahead_ = false;                   // read ahead from now on (by reader_, if one could start)
+  Reader* reader_ = nullptr;             // null: read on the caller's thread
+  unsigned char* own_ = nullptr;         // the buffer read into on the caller's thread
+  const unsigned char* data_ = nullptr;  // the buffer being handed out
+  int pos_ = 0;
+  int len_ = 0;
+  bool eof_ = false;
+};
+
 void TFileStream::SetReadFunctionForTesting(ReadFunction fn) { g_read = fn ? fn : &SystemRead; }
 
-TFileStream::TFileStream(const AnsiString& path, std::uint16_t mode) : path_(path) {
+TFileStream::Impl::Impl(const AnsiString& path, std::uint16_t mode) : path_(path) {
   if ((mode & 0x0003) != fmOpenRead) {
     throw EFOpenError(path + ": only reading is supported");
   }
@@ -240,7 +270,7 @@ TFileStream::TFileStream(const AnsiString& path, std::uint16_t mode) : path_(pat
   }
 }
 
-TFileStream::~TFileStream() {
+TFileStream::Impl::~Impl() {
   delete reader_;
   std::free(own_);
   if (fd_ >= 0) ::close(fd_);
@@ -249,7 +279,7 @@ TFileStream::~TFileStream() {
 // What the page cache holds is read here, on the caller's thread, straight into its cache; from
 // the first part that is not in memory on, the file is read ahead on a reader thread. A test's
 // read seam cannot tell what is in memory, so with one the reader starts at once.
-bool TFileStream::NextBuffer() {
+bool TFileStream::Impl::NextBuffer() {
   if (regular_ && !reader_) {
     // At the first read: a file not wholly in memory is read ahead from the start.
     if (!ahead_ && taken_ == 0 && InPageCache(fd_, 0, size_) == 0) ahead_ = true;
@@ -286,13 +316,13 @@ bool TFileStream::NextBuffer() {
   return false;
 }
 
-bool TFileStream::Refill() {
+bool TFileStream::Impl::Refill() {
   const long n = ReadOnce(fd_, own_, kBufferSize);
   if (n < 0) throw PosixError<EReadError>(path_, errno);
   return TakeOwnRead(n);
 }
 
-bool TFileStream::TakeOwnRead(long n) {
+bool TFileStream::Impl::TakeOwnRead(long n) {
   if (n > 0) {
     data_ = own_;
     pos_ = 0;
@@ -305,7 +335,7 @@ bool TFileStream::TakeOwnRead(long n) {
   return false;
 }
 
-int TFileStream::Read(void* buffer, int count) {
+int TFileStream::Impl::Read(void* buffer, int count) {
   if (count <= 0) return 0;
   auto* out = static_cast<unsigned char*>(buffer);
   int done = 0;
@@ -321,3 +351,10 @@ int TFileStream::Read(void* buffer, int count) {
   }
   return done;
 }
+
+TFileStream::TFileStream(const AnsiString& path, std::uint16_t mode)
+    : impl_(new Impl(path, mode)) {}
+TFileStream::~TFileStream() { delete impl_; }
+std::int64_t TFileStream::Size() const { return impl_->Size(); }
+int TFileStream::Read(void* buffer, int count) { return impl_->Read(buffer, count); }
+bool TFileStream::ReadsAhead() const { return impl_->ReadsAhead(); }

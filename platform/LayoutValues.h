@@ -2,15 +2,13 @@
 // property when the value is of the wrong kind.
 #pragma once
 
-#include <QColor>
-#include <QPalette>
-#include <QString>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
-#include "platform/Controls.h"
 #include "platform/FormReader.h"
 #include "platform/SysUtils.h"
+#include "platform/Controls.h"
 
 namespace platform {
 
@@ -50,9 +48,10 @@ inline bool BoolValue(const LayoutProperty& p) {
   BadValue(p, "True or False");
 }
 
-inline QString TextValue(const LayoutProperty& p) {
+// A string property, in UTF-8 as the layout holds it.
+inline const std::string& TextValue(const LayoutProperty& p) {
   if (p.value.kind != LayoutValue::Kind::String) BadValue(p, "a string");
-  return QString::fromStdString(p.value.text);
+  return p.value.text;
 }
 
 inline const std::string& IdentValue(const LayoutProperty& p) {
@@ -70,6 +69,24 @@ E EnumValue(const LayoutProperty& p, std::initializer_list<std::pair<const char*
   BadValue(p, "one of its named values");
 }
 
+// The names of a set property, each of which must be one of names; their flags or'ed.
+template <class E>
+int SetValue(const LayoutProperty& p, std::initializer_list<std::pair<const char*, E>> names) {
+  if (p.value.kind != LayoutValue::Kind::Set) BadValue(p, "a set");
+  int flags = 0;
+  for (const std::string& item : p.value.items) {
+    bool known = false;
+    for (const auto& n : names) {
+      if (item == n.first) {
+        flags |= static_cast<int>(n.second);
+        known = true;
+      }
+    }
+    if (!known) BadValue(p, "a set of its named values");
+  }
+  return flags;
+}
+
 inline TColor ColorValue(const LayoutProperty& p) {
   if (p.value.kind == LayoutValue::Kind::Integer) return static_cast<TColor>(p.value.integer);
   static const std::pair<const char*, TColor> kNames[] = {
@@ -80,16 +97,6 @@ inline TColor ColorValue(const LayoutProperty& p) {
     }
   }
   BadValue(p, "a colour");
-}
-
-// System colours map to the palette's roles; others are 0x00BBGGRR.
-inline QColor ToQColor(TColor color, const QPalette& palette) {
-  if (color == clBtnFace) return palette.color(QPalette::Window);
-  if (color == clWindow) return palette.color(QPalette::Base);
-  if (color == clWindowText) return palette.color(QPalette::WindowText);
-  unsigned c = static_cast<unsigned>(color);
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                static_cast<int>((c >> 16) & 0xFF));
 }
 
 }  // namespace platform
