@@ -1,0 +1,4 @@
+// Compiled as program code: the layer's headers are all it needs.
+#include "platform/Forms.h"
+
+int ProbeUsesLayer() { return Application != nullptr; }
