@@ -8,6 +8,7 @@
 #                (DESTDIR=dir puts it under dir/PREFIX instead, for staging)
 #   make package install, build, then the Debian package in BUILD_DIR
 #                (quillmere_<version>_<arch>.deb)
+#   make format  format the C++ sources by .clang-format (make test fails when one differs)
 #   make clean   remove the build trees and out/
 #
 # Variables (make VAR=value ...):
@@ -72,7 +73,7 @@ define configure
 endef
 
 .PHONY: all deps configure build run test test-main test-asan test-tsan bench fuzz clean \
-        install package
+        install package format format-check
 
 all: build
 
@@ -94,6 +95,7 @@ run: build
 	fi
 
 test: build
+	@$(MAKE) --no-print-directory format-check
 	@$(MAKE) --no-print-directory test-main
 ifeq ($(SANITIZERS),1)
 	@$(MAKE) --no-print-directory test-asan
@@ -114,6 +116,12 @@ test-tsan: deps
 	$(call configure,$(TSAN_DIR),$(SAN_BUILD_TYPE),-DQM_SANITIZE=thread -DQM_BUILD_BENCH=OFF -DQM_WERROR=$(SAN_WERROR))
 	$(SAN_BUILD_ENV) cmake --build $(TSAN_DIR) --parallel $(SAN_JOBS)
 	$(SAN_ENV) $(SAN_WRAP) ctest --test-dir $(TSAN_DIR) -R '$(TSAN_TESTS)' $(CTEST_FLAGS)
+
+format: deps
+	@bash scripts/format.sh
+
+format-check: deps
+	@bash scripts/format.sh --check
 
 bench: build
 	"$(BUILD_DIR)/bench/quillmere_bench" $(BENCH_ARGS)

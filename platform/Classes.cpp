@@ -32,6 +32,5 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
 }
 
 void TComponent::Remove(TComponent* child) {
-  components_.erase(std::remove(components_.begin(), components_.end(), child),
-                    components_.end());
+  components_.erase(std::remove(components_.begin(), components_.end(), child), components_.end());
 }

@@ -123,9 +123,10 @@ bool TMemo::ReadProperty(const LayoutProperty& p) {
   if (p.name == "ReadOnly") {
     SetReadOnly(platform::BoolValue(p));
   } else if (p.name == "ScrollBars") {
-    scroll_bars_ = platform::EnumValue<TScrollStyle>(
-        p, {{"ssNone", ssNone}, {"ssHorizontal", ssHorizontal}, {"ssVertical", ssVertical},
-            {"ssBoth", ssBoth}});
+    scroll_bars_ = platform::EnumValue<TScrollStyle>(p, {{"ssNone", ssNone},
+                                                         {"ssHorizontal", ssHorizontal},
+                                                         {"ssVertical", ssVertical},
+                                                         {"ssBoth", ssBoth}});
     ApplyScrollBars();
   } else if (p.name == "HideSelection") {
     hide_selection_ = platform::BoolValue(p);

@@ -54,8 +54,7 @@ bool LocalPath(const std::string& uri, const std::string& local_host, std::strin
     if (slash == std::string::npos) return false;
     // Host names are case-insensitive (RFC 3986, 3.2.2).
     std::string host = Lower(rest.substr(2, slash - 2));
-    if (!host.empty() && host != "localhost" &&
-        (local_host.empty() || host != Lower(local_host))) {
+    if (!host.empty() && host != "localhost" && (local_host.empty() || host != Lower(local_host))) {
       return false;
     }
     rest = rest.substr(slash);

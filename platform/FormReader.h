@@ -16,8 +16,8 @@ struct LayoutValue {
   enum class Kind { Integer, String, Identifier, Set };
   Kind kind = Kind::Integer;
   long long integer = 0;
-  std::string text;                 // String: UTF-8; Identifier: the identifier
-  std::vector<std::string> items;   // Set: the identifiers in the brackets
+  std::string text;                // String: UTF-8; Identifier: the identifier
+  std::vector<std::string> items;  // Set: the identifiers in the brackets
 };
 
 struct LayoutProperty {

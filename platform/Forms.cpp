@@ -42,9 +42,10 @@ void TForm::ReadFontProperty(const LayoutProperty& p) {
     font_.height = platform::IntValue(p, -platform::kMaxExtent, platform::kMaxExtent);
   } else if (p.name == "Font.Style") {
     enum { kBold = 1, kItalic = 2, kUnderline = 4, kStrikeOut = 8 };
-    int style = platform::SetValue<int>(
-        p, {{"fsBold", kBold}, {"fsItalic", kItalic}, {"fsUnderline", kUnderline},
-            {"fsStrikeOut", kStrikeOut}});
+    int style = platform::SetValue<int>(p, {{"fsBold", kBold},
+                                            {"fsItalic", kItalic},
+                                            {"fsUnderline", kUnderline},
+                                            {"fsStrikeOut", kStrikeOut}});
     font_.bold = (style & kBold) != 0;
     font_.italic = (style & kItalic) != 0;
   } else if (p.name == "Font.Charset" || p.name == "Font.Color") {
@@ -72,22 +73,21 @@ bool TForm::ReadProperty(const LayoutProperty& p) {
                                                    {"poScreenCenter", poScreenCenter},
                                                    {"poMainFormCenter", poMainFormCenter}});
   } else if (n == "BorderStyle") {
-    border_style_ = platform::EnumValue<TFormBorderStyle>(
-        p, {{"bsNone", bsNone},
-            {"bsSingle", bsSingle},
-            {"bsSizeable", bsSizeable},
-            {"bsDialog", bsDialog},
-            {"bsToolWindow", bsToolWindow},
-            {"bsSizeToolWin", bsSizeToolWin}});
+    border_style_ = platform::EnumValue<TFormBorderStyle>(p, {{"bsNone", bsNone},
+                                                              {"bsSingle", bsSingle},
+                                                              {"bsSizeable", bsSizeable},
+                                                              {"bsDialog", bsDialog},
+                                                              {"bsToolWindow", bsToolWindow},
+                                                              {"bsSizeToolWin", bsSizeToolWin}});
     ApplyBounds();
   } else if (n == "BorderIcons") {
     border_icons_ = platform::SetValue<TBorderIcon>(p, {{"biSystemMenu", biSystemMenu},
-                                                         {"biMinimize", biMinimize},
-                                                         {"biMaximize", biMaximize},
-                                                         {"biHelp", biHelp}});
+                                                        {"biMinimize", biMinimize},
+                                                        {"biMaximize", biMaximize},
+                                                        {"biHelp", biHelp}});
   } else if (n == "FormStyle") {
-    form_style_ = platform::EnumValue<TFormStyle>(
-        p, {{"fsNormal", fsNormal}, {"fsStayOnTop", fsStayOnTop}});
+    form_style_ =
+        platform::EnumValue<TFormStyle>(p, {{"fsNormal", fsNormal}, {"fsStayOnTop", fsStayOnTop}});
   } else if (n == "Color") {
     color_ = platform::ColorValue(p);
   } else if (n.compare(0, 5, "Font.") == 0) {
@@ -143,7 +143,7 @@ void TForm::ReadLayout(const std::string& resource, const std::vector<LayoutFiel
   };
 
   std::function<void(const LayoutObject&, TComponent*)> build = [&](const LayoutObject& obj,
-                                                                     TComponent* enclosing) {
+                                                                    TComponent* enclosing) {
     TComponent* component = platform::CreateComponent(obj.class_name, this);
     if (!component) LayoutError(resource, obj.line, "class " + obj.class_name + " not found");
     if (FindComponent(obj.name)) LayoutError(resource, obj.line, "duplicate name " + obj.name);

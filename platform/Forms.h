@@ -175,7 +175,9 @@ class TApplication : public TComponent {
   int MessageBox(const char* Text, const char* Caption, int Flags);
 
   // Test seam: when set, message boxes are not shown; the handler sees each and answers it.
-  void SetMessageBoxHandler(MessageBoxHandler handler) { message_box_handler_ = std::move(handler); }
+  void SetMessageBoxHandler(MessageBoxHandler handler) {
+    message_box_handler_ = std::move(handler);
+  }
   // Test seam: runs once the message loop has started.
   void SetOnRunStarted(std::function<void()> fn) { on_run_started_ = std::move(fn); }
 

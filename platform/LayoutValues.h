@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/Controls.h"
 #include "platform/FormReader.h"
 #include "platform/SysUtils.h"
-#include "platform/Controls.h"
 
 namespace platform {
 
@@ -28,8 +28,7 @@ inline int IntValue(const LayoutProperty& p) {
 // An integer from lo to hi. Geometry and font sizes are checked so when read: what is later
 // computed from them (an edge, a frame, a negated height) then always fits an int.
 inline int IntValue(const LayoutProperty& p, int lo, int hi) {
-  if (p.value.kind != LayoutValue::Kind::Integer || p.value.integer < lo ||
-      p.value.integer > hi) {
+  if (p.value.kind != LayoutValue::Kind::Integer || p.value.integer < lo || p.value.integer > hi) {
     BadValue(p, ("an integer from " + std::to_string(lo) + " to " + std::to_string(hi)).c_str());
   }
   return static_cast<int>(p.value.integer);

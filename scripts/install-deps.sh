@@ -9,8 +9,9 @@
 set -euo pipefail
 
 PACKAGES=(
-  # Toolchain
-  build-essential g++ cmake ninja-build pkg-config
+  # Toolchain; clang-format keeps the sources in the house style (make format), python3 runs
+  # the build's own checks
+  build-essential g++ cmake ninja-build pkg-config clang-format python3
   # Qt 6 Widgets (and the OpenGL headers its CMake package asks for)
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   # Qt's Wayland platform; libxcb, asked at start whether an X display answers and used for

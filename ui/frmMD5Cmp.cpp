@@ -5,8 +5,8 @@ TFormMD5Cmp* FormMD5Cmp = nullptr;
 TFormMD5Cmp::TFormMD5Cmp(TComponent* Owner) : TForm(Owner) {
   ReadLayout("TFORMMD5CMP",
              {Field("Label1", Label1), Field("edtMD51", edtMD51), Field("lbl1", lbl1),
-              Field("edtMD52", edtMD52), Field("btnMD5Cmp", btnMD5Cmp),
-              Field("btnClose", btnClose), Field("chkCaseSen", chkCaseSen)},
+              Field("edtMD52", edtMD52), Field("btnMD5Cmp", btnMD5Cmp), Field("btnClose", btnClose),
+              Field("chkCaseSen", chkCaseSen)},
              {Handler("btnCloseClick", this, &TFormMD5Cmp::btnCloseClick),
               Handler("btnMD5CmpClick", this, &TFormMD5Cmp::btnMD5CmpClick),
               Handler("FormClose", this, &TFormMD5Cmp::FormClose)});

@@ -1,6 +1,4 @@
 // The narrow charset on POSIX: the locale's, as the C library knows it.
-#include "platform/SysUtils.h"
-
 #include <langinfo.h>
 
 #include <climits>
@@ -8,6 +6,8 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -73,7 +73,6 @@ bool DecodeCharacter(const AnsiString& s, std::size_t at, char32_t& code, std::s
   size = n == 0 ? 1 : n;
   return true;
 }
-
 
 AnsiString AnsiLowerCase(const AnsiString& s) {
   AnsiString out;

@@ -18,12 +18,12 @@
 
 #include "platform/BinaryResources.h"
 #include "platform/Forms.h"
+#include "platform/SafeCall.h"
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
 #include "platform/qt/QtAccessibility.h"
 #include "platform/qt/QtCharset.h"
 #include "platform/qt/QtProcess.h"
-#include "platform/SafeCall.h"
 #include "platform/qt/QtWindowSystem.h"
 
 namespace platform {
@@ -144,11 +144,20 @@ void TApplication::Terminate() {
 int TApplication::ShowMessageBox(const MessageBoxRequest& request) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (request.flags & 0xF0) {
-    case MB_ICONERROR: icon = QMessageBox::Critical; break;
-    case MB_ICONWARNING: icon = QMessageBox::Warning; break;
-    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
-    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
-    default: break;
+    case MB_ICONERROR:
+      icon = QMessageBox::Critical;
+      break;
+    case MB_ICONWARNING:
+      icon = QMessageBox::Warning;
+      break;
+    case MB_ICONINFORMATION:
+      icon = QMessageBox::Information;
+      break;
+    case MB_ICONQUESTION:
+      icon = QMessageBox::Question;
+      break;
+    default:
+      break;
   }
   QWidget* parent = QApplication::activeWindow();
   if (!parent && main_form_) parent = main_form_->Widget();
@@ -171,7 +180,7 @@ void TScreen::ApplyCursor(TCursor cursor) {
     override_active_ = false;
     return;
   }
-  Qt::CursorShape shape = cursor == crHourGlass ? Qt::WaitCursor
+  Qt::CursorShape shape = cursor == crHourGlass  ? Qt::WaitCursor
                           : cursor == crAppStart ? Qt::BusyCursor
                                                  : Qt::ArrowCursor;
   if (override_active_) {

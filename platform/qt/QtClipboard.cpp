@@ -1,5 +1,3 @@
-#include "platform/Backend.h"
-
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
@@ -12,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Backend.h"
 #include "platform/Clipbrd.h"
 #include "platform/qt/QtCharset.h"
 

@@ -18,10 +18,10 @@
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
+#include "platform/SafeCall.h"
 #include "platform/UiThread.h"
 #include "platform/qt/QtCharset.h"
 #include "platform/qt/QtColors.h"
-#include "platform/SafeCall.h"
 
 using platform::FromQString;
 using platform::FromUtf8;
@@ -68,9 +68,7 @@ void TControl::SetAccessibleName(const AnsiString& name) {
 // ---- TLabel
 
 TLabel::TLabel(TComponent* Owner) : TControl(Owner) { SetWidget(new QLabel); }
-AnsiString TLabel::Caption() const {
-  return FromQString(static_cast<QLabel*>(Widget())->text());
-}
+AnsiString TLabel::Caption() const { return FromQString(static_cast<QLabel*>(Widget())->text()); }
 void TLabel::SetCaption(const AnsiString& caption) {
   static_cast<QLabel*>(Widget())->setText(ToQString(caption));
   ApplyBounds();
@@ -353,8 +351,8 @@ void TMemo::ApplyHideSelection() {
 }
 
 void TMemo::ApplyWordWrap() {
-  static_cast<QPlainTextEdit*>(Widget())
-      ->setLineWrapMode(word_wrap_ ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  static_cast<QPlainTextEdit*>(Widget())->setLineWrapMode(word_wrap_ ? QPlainTextEdit::WidgetWidth
+                                                                     : QPlainTextEdit::NoWrap);
 }
 
 // ---- TProgressBar

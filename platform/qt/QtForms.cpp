@@ -100,8 +100,7 @@ void TForm::PlaceForFirstShow() {
   placed_ = true;
   QWidget* w = Widget();
   QRect area;
-  if (position_ == poMainFormCenter && Application->MainForm() &&
-      Application->MainForm() != this) {
+  if (position_ == poMainFormCenter && Application->MainForm() && Application->MainForm() != this) {
     area = Application->MainForm()->Widget()->frameGeometry();
   } else if (position_ == poScreenCenter || position_ == poMainFormCenter) {
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -1,15 +1,15 @@
+#include <unistd.h>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "platform/DropNames.h"
 #include "platform/Forms.h"
+#include "platform/SafeCall.h"
 #include "platform/ShellAPI.h"
 #include "platform/qt/QtFormWindow.h"
-#include "platform/SafeCall.h"
 
 struct HDROP__ {
   std::vector<std::string> names;

@@ -16,7 +16,8 @@ bool IsUiThread() {
 bool WakeUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
-  QMetaObject::invokeMethod(app, [] { DrainUiQueue(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [] { DrainUiQueue(); }, Qt::QueuedConnection);
   return true;
 }
 
