@@ -17,6 +17,16 @@ struct TProgressScale {
 };
 TProgressScale ProgressScale(std::int64_t size);
 
+// Where a file digest reports how far it has come, on the digesting thread: Start once the
+// file is open, with the maximum from ProgressScale, then Step(1) once every 2^shift blocks
+// of 1 KiB read. Step is on the hot path: keep it cheap.
+class TDigestProgress {
+ public:
+  virtual ~TDigestProgress() = default;
+  virtual void Start(int max) = 0;
+  virtual void Step(int count) = 0;
+};
+
 class TMD5Context {
  public:
   uint32_t state[4];         // A, B, C, D
@@ -68,8 +78,11 @@ class TMD5Context {
 
   // The digest of data as 32 upper-case hex digits and a zero byte in out (33 bytes or more).
   char* DigestString(const unsigned char* data, unsigned int len, char* out);
-  // The digest of the file at path, the same way, stepping FormMain's progress bar once per
-  // KiB read. EFOpenError and EReadError from the stream propagate; out is then untouched.
+  // The digest of the file at path, the same way, reporting to progress as it reads.
+  // EFOpenError and EReadError from the stream propagate; out is then untouched, and an open
+  // that fails reports nothing.
+  char* DigestFile(const char* path, char* out, TDigestProgress& progress);
+  // The same, stepping FormMain's progress bar (engine/DigestFile.cpp).
   char* DigestFile(const char* path, char* out);
 
  private:
