@@ -53,8 +53,9 @@ class TMD5Context {
   static inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & z) + (y & ~z); }
   static inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
   static inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+  // For n in 0..31, as the RFC defines it; the mask keeps n = 0 from shifting by 32.
   static inline uint32_t ROTATE_LEFT(uint32_t x, unsigned int n) {
-    return (x << n) | (x >> (32 - n));
+    return (x << n) | (x >> ((32 - n) & 31));
   }
   static inline void FF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, unsigned int s,
                         uint32_t ac) {
