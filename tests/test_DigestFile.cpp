@@ -27,10 +27,7 @@
 namespace {
 
 using testing_support::Md5sumOfFile;
-
-std::string OpensslMd5(const std::vector<unsigned char>& data) {
-  return testing_support::OpenSslMd5(data.data(), data.size());
-}
+using testing_support::OpenSslMd5;
 
 std::vector<unsigned char> PatternBytes(size_t len, unsigned int seed) {
   std::mt19937 rng(seed);
@@ -151,7 +148,7 @@ TEST_P(DigestFileSizes, DigestAndProgressMatch) {
   char out[33];
   EXPECT_EQ(ctx.DigestFile(path.c_str(), out, progress_), out);
 
-  EXPECT_EQ(std::string(out), OpensslMd5(data));
+  EXPECT_EQ(std::string(out), OpenSslMd5(data));
   EXPECT_EQ(std::string(out), Md5sumOfFile(path));
   EXPECT_EQ(progress_.starts, 1);
   EXPECT_EQ(progress_.max, c.max);
@@ -173,7 +170,7 @@ TEST_P(DigestFileBarSizes, DigestAndBarMatch) {
   char out[33];
   EXPECT_EQ(ctx.DigestFile(path.c_str(), out), out);
 
-  EXPECT_EQ(std::string(out), OpensslMd5(data));
+  EXPECT_EQ(std::string(out), OpenSslMd5(data));
   EXPECT_EQ(std::string(out), Md5sumOfFile(path));
   EXPECT_EQ(Bar()->Max(), c.max);
   EXPECT_EQ(Bar()->SteppedSincePosition(), c.steps);
@@ -198,7 +195,7 @@ TEST_P(DigestFileNames, AnyFileNameIsHashed) {
   TMD5Context ctx;
   char out[33];
   ctx.DigestFile(path.c_str(), out, progress_);
-  EXPECT_EQ(std::string(out), OpensslMd5(data));
+  EXPECT_EQ(std::string(out), OpenSslMd5(data));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, DigestFileNames,
@@ -320,7 +317,7 @@ TEST_P(DigestFileHeld, StillHashed) {
   TMD5Context ctx;
   char out[33] = {};
   EXPECT_NO_THROW(ctx.DigestFile(path.c_str(), out, progress_));
-  EXPECT_EQ(std::string(out), OpensslMd5(data));
+  EXPECT_EQ(std::string(out), OpenSslMd5(data));
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, DigestFileHeld,
@@ -376,7 +373,7 @@ TEST_P(DigestFileReadError, RaisesAndProducesNoDigest) {
 
   // The seam is gone again: the same file now hashes.
   ctx.DigestFile(path.c_str(), out, progress_);
-  EXPECT_EQ(std::string(out), OpensslMd5(data));
+  EXPECT_EQ(std::string(out), OpenSslMd5(data));
 }
 
 INSTANTIATE_TEST_SUITE_P(SuccessfulReadsFirst, DigestFileReadError, ::testing::Values(0, 1, 2));
@@ -437,7 +434,7 @@ TEST_P(DigestFileChangedWhileRead, CutShortIsAnErrorGrownIsReadToItsEnd) {
   } else {
     ctx.DigestFile(g_changing_path.c_str(), out, progress_);
     data.insert(data.end(), g_appended.begin(), g_appended.end());
-    EXPECT_EQ(std::string(out), OpensslMd5(data)) << "not read to the end, as md5sum would";
+    EXPECT_EQ(std::string(out), OpenSslMd5(data)) << "not read to the end, as md5sum would";
   }
   EXPECT_TRUE(g_changed);
 }

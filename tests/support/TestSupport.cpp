@@ -167,6 +167,10 @@ std::string OpenSslMd5(const void* data, size_t len) {
 
 std::string OpenSslMd5(const std::string& bytes) { return OpenSslMd5(bytes.data(), bytes.size()); }
 
+std::string OpenSslMd5(const std::vector<unsigned char>& bytes) {
+  return OpenSslMd5(bytes.data(), bytes.size());
+}
+
 std::vector<std::string> ResultLines() {
   std::vector<std::string> lines;
   TStrings* list = FormMain->mmoMD5->Lines();
@@ -184,23 +188,26 @@ bool WaitForAllJobs(int timeout_ms) {
   return ended;
 }
 
-void DropFilesOnMainWindow(const std::vector<std::string>& paths) {
+std::string FileUri(const std::string& path) {
   static const char* kHex = "0123456789ABCDEF";
-  std::string list;
-  for (const std::string& path : paths) {
-    list += "file://";
-    for (char ch : path) {
-      auto c = static_cast<unsigned char>(ch);
-      if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '~' || c == '-') {
-        list += ch;
-      } else {
-        list += '%';
-        list += kHex[c >> 4];
-        list += kHex[c & 15];
-      }
+  std::string uri = "file://";
+  for (char ch : path) {
+    auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+        c == '.' || c == '_' || c == '~' || c == '-') {
+      uri += ch;
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
     }
-    list += "\r\n";
   }
+  return uri;
+}
+
+void DropFilesOnMainWindow(const std::vector<std::string>& paths) {
+  std::string list;
+  for (const std::string& path : paths) list += FileUri(path) + "\r\n";
   QMimeData mime;
   mime.setData(QStringLiteral("text/uri-list"),
                QByteArray(list.data(), static_cast<qsizetype>(list.size())));
