@@ -88,6 +88,20 @@ AnsiString Trim(const AnsiString& s) {
   return s.substr(first, last - first);
 }
 
+AnsiString ExceptionText(std::exception_ptr failure, const AnsiString& context) {
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const Exception& e) {
+      return e.Message();
+    } catch (const std::exception& e) {
+      return context.empty() ? AnsiString(e.what()) : context + ": " + e.what();
+    } catch (...) {
+    }
+  }
+  return context;
+}
+
 AnsiString AnsiLowerCase(const AnsiString& s) {
   AnsiString out;
   out.reserve(s.size());
