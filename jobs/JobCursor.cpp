@@ -7,13 +7,17 @@ namespace {
 int g_running = 0;  // UI thread only
 }
 
-void JobCursorStarted() {
+TJobCursor::TJobCursor() {
   TThread::Queue([] {
     if (++g_running == 1) Screen->SetCursor(crAppStart);
   });
 }
 
-void JobCursorEnded() {
+TJobCursor::~TJobCursor() { Release(); }
+
+void TJobCursor::Release() {
+  if (!held_) return;
+  held_ = false;
   TThread::Queue([] {
     if (--g_running == 0) Screen->SetCursor(crDefault);
   });

@@ -5,6 +5,7 @@
 #include "engine/Xmd5.h"
 #include "jobs/JobCursor.h"
 #include "jobs/ResultLine.h"
+#include "platform/SysUtils.h"
 #include "ui/frmMain.h"
 
 namespace {
@@ -19,23 +20,16 @@ TMD5File::TMD5File(bool CreateSuspended, const AfterConstruction& after)
 }
 
 void TMD5File::Execute() {
-  JobCursorStarted();
+  TJobCursor cursor;
   char digest[33];
   TMD5Context context;
   try {
     context.DigestFile(path_.c_str(), digest);
   } catch (...) {
     // No result line; the name box keeps the path, and the user is told why, whatever failed.
-    JobCursorEnded();
-    AnsiString message = path_;
-    try {
-      throw;
-    } catch (const Exception& e) {
-      message = e.Message();
-    } catch (const std::exception& e) {
-      message = path_ + ": " + e.what();
-    } catch (...) {
-    }
+    // The cursor is restored before the box, which waits for the user.
+    cursor.Release();
+    AnsiString message = ExceptionText(std::current_exception(), path_);
     Queue([message] {
       Exception shown(message);
       Application->ShowException(&shown);
@@ -51,5 +45,4 @@ void TMD5File::Execute() {
       FormMain->edtMD5FileName->SetText("");
     }
   });
-  JobCursorEnded();
 }

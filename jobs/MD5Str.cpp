@@ -11,16 +11,10 @@ TMD5Str::TMD5Str(bool CreateSuspended, const AfterConstruction& after)
 }
 
 void TMD5Str::Execute() {
-  JobCursorStarted();
+  TJobCursor cursor;
   char digest[33];
   TMD5Context context;
-  try {
-    context.DigestString(reinterpret_cast<const unsigned char*>(text_.data()),
-                         static_cast<unsigned int>(text_.size()), digest);
-    FormMain->mmoMD5->Lines()->Add(ResultLine(digest, text_));
-  } catch (...) {
-    JobCursorEnded();  // out of memory at worst: the cursor must not stay busy
-    throw;
-  }
-  JobCursorEnded();
+  context.DigestString(reinterpret_cast<const unsigned char*>(text_.data()),
+                       static_cast<unsigned int>(text_.size()), digest);
+  FormMain->mmoMD5->Lines()->Add(ResultLine(digest, text_));
 }

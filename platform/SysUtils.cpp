@@ -7,3 +7,17 @@ AnsiString Trim(const AnsiString& s) {
   while (last > first && static_cast<unsigned char>(s[last - 1]) <= 32) --last;
   return s.substr(first, last - first);
 }
+
+AnsiString ExceptionText(std::exception_ptr failure, const AnsiString& context) {
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const Exception& e) {
+      return e.Message();
+    } catch (const std::exception& e) {
+      return context.empty() ? AnsiString(e.what()) : context + ": " + e.what();
+    } catch (...) {
+    }
+  }
+  return context;
+}

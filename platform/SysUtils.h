@@ -41,6 +41,12 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// The text the user is shown for failure, which may be null: an Exception's message as it is
+// (it names what failed); a standard exception's what(), after context and ": " when context
+// is not empty; anything else, context alone. context is what failed, e.g. a path, in the
+// narrow charset. Any thread.
+AnsiString ExceptionText(std::exception_ptr failure, const AnsiString& context);
+
 // Turns a system error into the program's error: the context (for instance a path, in the
 // narrow charset) followed by the system's reason for errnum.
 // E must derive from Exception.

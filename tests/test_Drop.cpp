@@ -22,6 +22,7 @@
 
 namespace {
 
+using testing_support::FileUri;
 using testing_support::Md5sumOfFile;
 using testing_support::MessageBoxRecorder;
 using testing_support::ProgramWindows;
@@ -31,25 +32,6 @@ using testing_support::ScopedLocale;
 using testing_support::TempDir;
 using testing_support::WaitForAllJobs;
 using testing_support::WaitUntil;
-
-// file:// and the path with every byte outside the unreserved set escaped, as file
-// managers send it.
-std::string FileUri(const std::string& path) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (char ch : path) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-        c == '-' || c == '.' || c == '_' || c == '~') {
-      uri += ch;
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
-    }
-  }
-  return uri;
-}
 
 std::string UriList(const std::vector<std::string>& uris) {
   std::string list;

@@ -12,12 +12,11 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "jobs/JobCursor.h"
 #include "jobs/MD5File.h"
 #include "platform/FileStream.h"
 #include "platform/SysUtils.h"
@@ -34,7 +33,6 @@ using testing_support::RandomBytes;
 using testing_support::ResultLines;
 using testing_support::WaitForAllJobs;
 using testing_support::WaitUntil;
-
 
 std::string NameBox() { return FormMain->edtMD5FileName->Text(); }
 
@@ -87,7 +85,8 @@ class MD5FileJobContents : public MD5FileJob, public ::testing::WithParamInterfa
 
 TEST_P(MD5FileJobContents, LineNamesTheFileWithItsDigestThenTheBoxIsEmptied) {
   const FileCase& c = GetParam();
-  const std::string path = dir_.Write(c.file_name, RandomBytes(c.size, static_cast<unsigned>(c.size)));
+  const std::string path =
+      dir_.Write(c.file_name, RandomBytes(c.size, static_cast<unsigned>(c.size)));
   const std::string expected = Md5sumOfFile(path) + "   " + path;
   ASSERT_EQ(expected.size(), 35 + path.size()) << "md5sum gave no digest";
 
@@ -105,19 +104,20 @@ TEST_P(MD5FileJobContents, LineNamesTheFileWithItsDigestThenTheBoxIsEmptied) {
   EXPECT_TRUE(boxes_.Shown().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, MD5FileJobContents,
-    ::testing::Values(FileCase{"Empty", "empty.bin", 0}, FileCase{"OneByte", "one", 1},
-                      FileCase{"UnderABlock", "a.bin", 1023}, FileCase{"OneBlock", "b.bin", 1024},
-                      FileCase{"OverABlock", "c.bin", 1025},
-                      FileCase{"ReadAheadSize", "d.bin", 256 * 1024},
-                      FileCase{"OverReadAhead", "e.bin", 256 * 1024 + 1},
-                      FileCase{"SeveralMiB", "f.bin", 5 * 1024 * 1024 + 13},
-                      FileCase{"SpacesAndChinese", " 文件 名 (1).txt", 4000},
-                      FileCase{"PercentAndHash", "50%#x&y.dat", 77}),
-    [](const ::testing::TestParamInfo<FileCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Files, MD5FileJobContents,
+                         ::testing::Values(FileCase{"Empty", "empty.bin", 0},
+                                           FileCase{"OneByte", "one", 1},
+                                           FileCase{"UnderABlock", "a.bin", 1023},
+                                           FileCase{"OneBlock", "b.bin", 1024},
+                                           FileCase{"OverABlock", "c.bin", 1025},
+                                           FileCase{"ReadAheadSize", "d.bin", 256 * 1024},
+                                           FileCase{"OverReadAhead", "e.bin", 256 * 1024 + 1},
+                                           FileCase{"SeveralMiB", "f.bin", 5 * 1024 * 1024 + 13},
+                                           FileCase{"SpacesAndChinese", " 文件 名 (1).txt", 4000},
+                                           FileCase{"PercentAndHash", "50%#x&y.dat", 77}),
+                         [](const ::testing::TestParamInfo<FileCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST_F(MD5FileJob, JobTakesThePathFromTheNameBox) {
   const std::string path = dir_.Write("direct.txt", "direct contents\n");
@@ -234,11 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Missing",
                     [](const testing_support::TempDir& d) { return d.Path() + "/missing.bin"; },
                     ENOENT},
-        FailureCase{"ThroughAFile",
-                    [](const testing_support::TempDir& d) {
-                      return d.Write("plain.txt", "x") + "/inside";
-                    },
-                    ENOTDIR},
+        FailureCase{
+            "ThroughAFile",
+            [](const testing_support::TempDir& d) { return d.Write("plain.txt", "x") + "/inside"; },
+            ENOTDIR},
         FailureCase{"DanglingSymlink",
                     [](const testing_support::TempDir& d) {
                       std::string p = d.Path() + "/dangling";
@@ -295,12 +294,6 @@ TEST_F(MD5FileJob, FailureOfAnyKindRestoresTheCursorAndIsShown) {
   EXPECT_EQ(NameBox(), path);
   EXPECT_EQ(Screen->Cursor(), crDefault) << "the busy cursor stays after the job failed";
   EXPECT_EQ(boxes_.Shown().size(), 1u) << "the job failed without telling the user";
-  if (Screen->Cursor() != crDefault) {
-    // The job never ended its share of the cursor: end it here, or every later test in this
-    // process would see the cursor stuck.
-    JobCursorEnded();
-    platform::DrainUiQueue();
-  }
 }
 
 // No read permission: root reads anything, so the job runs in a fresh process of the test

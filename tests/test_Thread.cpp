@@ -1,5 +1,6 @@
 // The worker thread model the jobs rest on: when a thread starts, what it keeps, when it goes
 // away, and the road from it to the UI thread.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -8,8 +9,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <ostream>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +47,27 @@ class Latch {
   bool open_ = false;
 };
 
+// The ids of this process's threads as the system lists them. A thread is listed from the
+// moment it is created, whether or not it has run yet, so a thread started too early is seen
+// at once, not only if it happens to be scheduled in time.
+std::set<std::string> ThreadIds() {
+  std::set<std::string> ids;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') ids.insert(entry->d_name);
+    }
+    closedir(dir);
+  }
+  return ids;
+}
+
+// Threads created since before was taken and still there.
+std::size_t ThreadsAddedSince(const std::set<std::string>& before) {
+  std::size_t added = 0;
+  for (const std::string& id : ThreadIds()) added += before.count(id) == 0 ? 1 : 0;
+  return added;
+}
+
 // Runs a function as Execute.
 class FnThread : public TThread {
  public:
@@ -61,7 +84,9 @@ class FnThread : public TThread {
 
 class ConcurrencyThread : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(TThread::LiveCount(), 0) << "a thread of an earlier test lives"; }
+  void SetUp() override {
+    ASSERT_EQ(TThread::LiveCount(), 0) << "a thread of an earlier test lives";
+  }
   void TearDown() override {
     EXPECT_TRUE(WaitForAllJobs()) << "threads still alive at the end of the test";
   }
@@ -126,55 +151,54 @@ TEST_P(ConcurrencyThreadFatal, TheExceptionThatEndsExecuteIsKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ConcurrencyThreadFatal,
-    ::testing::Values(
-        FatalCase{"None", [] {},
-                  [](std::exception_ptr e) { EXPECT_FALSE(e); }},
-        FatalCase{"ProgramException", [] { throw EReadError("/data/x: Input/output error"); },
-                  [](std::exception_ptr e) {
-                    ASSERT_TRUE(e);
-                    try {
-                      std::rethrow_exception(e);
-                    } catch (const EReadError& err) {
-                      EXPECT_EQ(err.Message(), "/data/x: Input/output error");
-                    } catch (...) {
-                      ADD_FAILURE() << "not the EReadError thrown";
-                    }
-                  }},
-        FatalCase{"StandardException", [] { throw std::runtime_error("standard"); },
-                  [](std::exception_ptr e) {
-                    ASSERT_TRUE(e);
-                    try {
-                      std::rethrow_exception(e);
-                    } catch (const std::runtime_error& err) {
-                      EXPECT_STREQ(err.what(), "standard");
-                    } catch (...) {
-                      ADD_FAILURE() << "not the runtime_error thrown";
-                    }
-                  }},
-        FatalCase{"NotAnException", [] { throw 42; },
-                  [](std::exception_ptr e) {
-                    ASSERT_TRUE(e);
-                    try {
-                      std::rethrow_exception(e);
-                    } catch (int v) {
-                      EXPECT_EQ(v, 42);
-                    } catch (...) {
-                      ADD_FAILURE() << "not the int thrown";
-                    }
-                  }}),
+    ::testing::Values(FatalCase{"None", [] {}, [](std::exception_ptr e) { EXPECT_FALSE(e); }},
+                      FatalCase{"ProgramException",
+                                [] { throw EReadError("/data/x: Input/output error"); },
+                                [](std::exception_ptr e) {
+                                  ASSERT_TRUE(e);
+                                  try {
+                                    std::rethrow_exception(e);
+                                  } catch (const EReadError& err) {
+                                    EXPECT_EQ(err.Message(), "/data/x: Input/output error");
+                                  } catch (...) {
+                                    ADD_FAILURE() << "not the EReadError thrown";
+                                  }
+                                }},
+                      FatalCase{"StandardException", [] { throw std::runtime_error("standard"); },
+                                [](std::exception_ptr e) {
+                                  ASSERT_TRUE(e);
+                                  try {
+                                    std::rethrow_exception(e);
+                                  } catch (const std::runtime_error& err) {
+                                    EXPECT_STREQ(err.what(), "standard");
+                                  } catch (...) {
+                                    ADD_FAILURE() << "not the runtime_error thrown";
+                                  }
+                                }},
+                      FatalCase{"NotAnException", [] { throw 42; },
+                                [](std::exception_ptr e) {
+                                  ASSERT_TRUE(e);
+                                  try {
+                                    std::rethrow_exception(e);
+                                  } catch (int v) {
+                                    EXPECT_EQ(v, 42);
+                                  } catch (...) {
+                                    ADD_FAILURE() << "not the int thrown";
+                                  }
+                                }}),
     [](const ::testing::TestParamInfo<FatalCase>& param_info) {
       return std::string(param_info.param.name);
     });
 
 // ---- Starting
 
+// A thread started when it should not be is either still listed or has already run.
 TEST_F(ConcurrencyThread, SuspendedThreadRunsOnlyAfterStart) {
+  const std::set<std::string> before = ThreadIds();
+  ASSERT_FALSE(before.empty()) << "the system lists no threads of this process";
   std::atomic<bool> ran{false};
   FnThread thread(true, [&] { ran = true; });
-  // Give a wrongly started thread every chance to run: another thread runs to its end.
-  FnThread other(false, [] {});
-  other.WaitFor();
-  testing_support::Pump(20);
+  EXPECT_EQ(ThreadsAddedSince(before), 0u) << "a suspended thread was started";
   EXPECT_FALSE(ran.load());
   EXPECT_FALSE(thread.Finished());
   EXPECT_TRUE(WaitUntil([] { return TThread::LiveCount() == 1; }))
@@ -187,26 +211,31 @@ TEST_F(ConcurrencyThread, SuspendedThreadRunsOnlyAfterStart) {
 }
 
 TEST_F(ConcurrencyThread, SuspendedThreadDestroyedUnstartedNeverRunsAndIsNotCounted) {
+  const std::set<std::string> before = ThreadIds();
+  ASSERT_FALSE(before.empty()) << "the system lists no threads of this process";
   std::atomic<bool> ran{false};
   auto* thread = new FnThread(true, [&] { ran = true; });
   // At once: the creating expression's stack is still as it left it, so a thread that kept a
   // pointer into it (to its start token) is caught reading it by the address sanitizer.
   delete thread;
   EXPECT_EQ(TThread::LiveCount(), 0);
-  testing_support::Pump(20);
+  EXPECT_EQ(ThreadsAddedSince(before), 0u) << "a suspended thread was started";
   EXPECT_FALSE(ran.load());
 }
 
-// Its Execute reads what only the derived constructor's body sets, after a pause that gives a
-// thread started too early (from TThread's constructor) time to run first.
+// Its Execute reads what only the derived constructor's body sets. A worker started too early
+// (from TThread's constructor) is, when that body begins, either listed among the process's
+// threads or gone after running Execute on members not yet set.
 class ReadsDerivedMember : public TThread {
  public:
-  explicit ReadsDerivedMember(const AfterConstruction& after = AfterConstruction())
+  explicit ReadsDerivedMember(const std::set<std::string>& threads_before,
+                              const AfterConstruction& after = AfterConstruction())
       : TThread(false, after) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    threads_started_early = ThreadsAddedSince(threads_before);
     values_.assign(1000, 7);
     label_ = "constructed";
   }
+  std::size_t threads_started_early = 0;
   std::string seen_label;
   std::size_t seen_count = 0;
 
@@ -222,7 +251,10 @@ class ReadsDerivedMember : public TThread {
 };
 
 TEST_F(ConcurrencyThread, StartsOnlyOnceTheDerivedConstructorHasEnded) {
-  ReadsDerivedMember thread;
+  const std::set<std::string> before = ThreadIds();
+  ASSERT_FALSE(before.empty()) << "the system lists no threads of this process";
+  ReadsDerivedMember thread(before);
+  EXPECT_EQ(thread.threads_started_early, 0u) << "started before the derived constructor ran";
   thread.WaitFor();
   EXPECT_EQ(thread.seen_label, "constructed");
   EXPECT_EQ(thread.seen_count, 1000u);
@@ -244,10 +276,12 @@ class ThrowsInConstructor : public TThread {
 };
 
 TEST_F(ConcurrencyThread, ThreadWhoseConstructionFailsNeverStarts) {
+  const std::set<std::string> before = ThreadIds();
+  ASSERT_FALSE(before.empty()) << "the system lists no threads of this process";
   std::atomic<bool> ran{false};
   EXPECT_THROW(new ThrowsInConstructor(&ran), EResourceError);
   EXPECT_EQ(TThread::LiveCount(), 0);
-  testing_support::Pump(20);
+  EXPECT_EQ(ThreadsAddedSince(before), 0u) << "a thread whose construction failed was started";
   EXPECT_FALSE(ran.load());
 }
 
@@ -312,9 +346,15 @@ TEST_F(ConcurrencyThreadQueue, QueuedCallsRunOnTheUiThreadInOrderWithCarriedWrit
   FnThread worker(false, [&seen] {
     for (int i = 0; i < kSteps; ++i) {
       switch (i % 3) {
-        case 0: FormMain->mmoMD5->Lines()->Add("line " + std::to_string(i)); break;
-        case 1: FormMain->edtMD5FileName->SetText("box " + std::to_string(i)); break;
-        default: Screen->SetCursor(i % 2 ? crHourGlass : crAppStart); break;
+        case 0:
+          FormMain->mmoMD5->Lines()->Add("line " + std::to_string(i));
+          break;
+        case 1:
+          FormMain->edtMD5FileName->SetText("box " + std::to_string(i));
+          break;
+        default:
+          Screen->SetCursor(i % 2 ? crHourGlass : crAppStart);
+          break;
       }
       TThread::Queue([&seen, i] {
         seen.push_back({i, platform::IsUiThread(), FormMain->mmoMD5->Lines()->Count(),

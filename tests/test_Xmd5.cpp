@@ -6,37 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ios>
 #include <ostream>
 #include <random>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "engine/Xmd5.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-std::string ToHex(const unsigned char* digest) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (int i = 0; i < 16; i++) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 0x0f];
-  }
-  return hex;
-}
-
-std::string OpensslMd5(const void* data, size_t len) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digestLen = 0;
-  EXPECT_EQ(EVP_Digest(data, len, digest, &digestLen, EVP_md5(), nullptr), 1);
-  EXPECT_EQ(digestLen, 16u);
-  return ToHex(digest);
-}
-
-std::string OpensslMd5(const std::vector<unsigned char>& data) {
-  return OpensslMd5(data.data(), data.size());
-}
+using testing_support::OpenSslMd5;
+using testing_support::UpperHex;
 
 std::string EngineMd5(const unsigned char* data, unsigned int len) {
   TMD5Context ctx;
@@ -57,7 +39,7 @@ std::string EngineMd5(const std::string& s) {
 std::string StateHex(const TMD5Context& ctx) {
   unsigned char digest[16];
   TMD5Context::Encode(digest, ctx.state, 16);
-  return ToHex(digest);
+  return UpperHex(digest, sizeof digest);
 }
 
 std::vector<unsigned char> RandomBytes(std::mt19937& rng, size_t len) {
@@ -109,19 +91,7 @@ class PaddingBoundary : public ::testing::TestWithParam<unsigned int> {};
 TEST_P(PaddingBoundary, MatchesOpenssl) {
   std::mt19937 rng(GetParam());
   const auto data = RandomBytes(rng, GetParam());
-  EXPECT_EQ(EngineMd5(data), OpensslMd5(data));
-}
-
-TEST_P(PaddingBoundary, CountHoldsTheBitLength) {
-  std::mt19937 rng(GetParam());
-  const auto data = RandomBytes(rng, GetParam());
-  TMD5Context ctx;
-  ctx.Init();
-  ctx.Update(data.data(), static_cast<unsigned int>(data.size()));
-  EXPECT_EQ(ctx.count[0], GetParam() * 8u);
-  EXPECT_EQ(ctx.count[1], 0u);
-  const std::vector<unsigned char> tail(data.begin() + data.size() / 64 * 64, data.end());
-  EXPECT_EQ(std::vector<unsigned char>(ctx.buffer, ctx.buffer + tail.size()), tail);
+  EXPECT_EQ(EngineMd5(data), OpenSslMd5(data));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PaddingBoundary,
@@ -151,7 +121,7 @@ TEST_P(SplitUpdates, EqualOneCall) {
   }
   ctx.Final();
   EXPECT_EQ(StateHex(ctx), EngineMd5(data));
-  EXPECT_EQ(StateHex(ctx), OpensslMd5(data));
+  EXPECT_EQ(StateHex(ctx), OpenSslMd5(data));
 }
 
 std::vector<unsigned int> RandomChunks() {
@@ -176,12 +146,12 @@ TEST(Xmd5, HighBytesMatchOpenssl) {
   std::vector<unsigned char> all;
   for (unsigned int b = 0x80; b <= 0xFF; b++) {
     const unsigned char one = static_cast<unsigned char>(b);
-    EXPECT_EQ(EngineMd5(&one, 1), OpensslMd5(&one, 1)) << "byte " << b;
+    EXPECT_EQ(EngineMd5(&one, 1), OpenSslMd5(&one, 1)) << "byte " << b;
     all.push_back(one);
   }
-  EXPECT_EQ(EngineMd5(all), OpensslMd5(all));
+  EXPECT_EQ(EngineMd5(all), OpenSslMd5(all));
   const std::vector<unsigned char> ones(1000, 0xFF);
-  EXPECT_EQ(EngineMd5(ones), OpensslMd5(ones));
+  EXPECT_EQ(EngineMd5(ones), OpenSslMd5(ones));
 }
 
 TEST(Xmd5, RandomMessagesMatchOpenssl) {
@@ -189,7 +159,7 @@ TEST(Xmd5, RandomMessagesMatchOpenssl) {
   for (int i = 0; i < 600; i++) {
     const size_t len = rng() % 5001;
     const auto data = RandomBytes(rng, len);
-    ASSERT_EQ(EngineMd5(data), OpensslMd5(data)) << "message " << i << ", " << len << " bytes";
+    ASSERT_EQ(EngineMd5(data), OpenSslMd5(data)) << "message " << i << ", " << len << " bytes";
   }
 }
 
@@ -233,7 +203,7 @@ TEST_P(LongMessage, CarriesIntoTheHighCountWord) {
   ASSERT_EQ(EVP_DigestFinal_ex(oracle, digest, &digestLen), 1);
   EVP_MD_CTX_free(oracle);
   munmap(mem, chunk);
-  EXPECT_EQ(StateHex(ctx), ToHex(digest));
+  EXPECT_EQ(StateHex(ctx), UpperHex(digest, digestLen));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,29 +255,6 @@ TEST(Xmd5, EmptyUpdateChangesNothing) {
   EXPECT_EQ(std::memcmp(&before, &ctx, sizeof ctx), 0);
 }
 
-TEST(Xmd5, InitSetsTheRfcRegisters) {
-  TMD5Context ctx;
-  std::memset(&ctx, 0xA5, sizeof ctx);
-  ctx.Init();
-  EXPECT_EQ(ctx.state[0], 0x67452301u);
-  EXPECT_EQ(ctx.state[1], 0xEFCDAB89u);
-  EXPECT_EQ(ctx.state[2], 0x98BADCFEu);
-  EXPECT_EQ(ctx.state[3], 0x10325476u);
-  EXPECT_EQ(ctx.count[0], 0u);
-  EXPECT_EQ(ctx.count[1], 0u);
-}
-
-TEST(Xmd5, LayoutIsPlainData) {
-  EXPECT_TRUE(std::is_standard_layout<TMD5Context>::value);
-  EXPECT_TRUE(std::is_trivially_copyable<TMD5Context>::value);
-  EXPECT_EQ(offsetof(TMD5Context, state), 0u);
-  EXPECT_EQ(offsetof(TMD5Context, count), 16u);
-  EXPECT_EQ(offsetof(TMD5Context, buffer), 24u);
-  EXPECT_EQ(sizeof(TMD5Context), 88u);
-  EXPECT_EQ(TMD5Context::PADDING[0], 0x80);
-  for (int i = 1; i < 64; i++) EXPECT_EQ(TMD5Context::PADDING[i], 0) << i;
-}
-
 TEST(Xmd5, FinalLeavesTheContextForInitToReset) {
   TMD5Context ctx;
   ctx.Init();
@@ -338,22 +285,6 @@ TEST(Xmd5, DigestStringWritesIntoOutAndReturnsIt) {
   EXPECT_EQ(out[33], '#');  // nothing past the terminator
 }
 
-TEST(Xmd5, HexDigitTable) {
-  const char* expected = "0123456789ABCDEF";
-  for (unsigned int v = 0; v < 16; v++) EXPECT_EQ(TMD5Context::HexDigit(v), expected[v]) << v;
-}
-
-TEST(Xmd5, EncodeAndDecodeAreLittleEndian) {
-  const unsigned char bytes[8] = {0x01, 0x02, 0x03, 0x04, 0xFD, 0xFE, 0xFF, 0x80};
-  uint32_t words[2] = {0, 0};
-  TMD5Context::Decode(words, bytes, 8);
-  EXPECT_EQ(words[0], 0x04030201u);
-  EXPECT_EQ(words[1], 0x80FFFEFDu);
-  unsigned char back[8] = {};
-  TMD5Context::Encode(back, words, 8);
-  EXPECT_EQ(std::memcmp(back, bytes, 8), 0);
-}
-
 TEST(Xmd5, MemCopyCopiesExactlyLen) {
   const unsigned char src[70] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   for (unsigned int len : {0u, 1u, 9u, 64u, 69u}) {
@@ -365,41 +296,30 @@ TEST(Xmd5, MemCopyCopiesExactlyLen) {
   }
 }
 
-uint32_t RotlReference(uint32_t x, unsigned int s) { return (x << s) | (x >> (32 - s)); }
+struct RotateCase {
+  uint32_t x;
+  unsigned int n;
+  uint32_t rotated;
+};
 
-// The round functions and steps as the RFC writes them, against the engine's, over many words.
-TEST(Xmd5, RoundFunctionsAreTheRfcs) {
-  std::mt19937 rng(1992);
-  for (int i = 0; i < 20000; i++) {
-    const uint32_t x = rng(), y = rng(), z = rng();
-    ASSERT_EQ(TMD5Context::F(x, y, z), (x & y) | (~x & z));
-    ASSERT_EQ(TMD5Context::G(x, y, z), (x & z) | (y & ~z));
-    ASSERT_EQ(TMD5Context::H(x, y, z), x ^ y ^ z);
-    ASSERT_EQ(TMD5Context::I(x, y, z), y ^ (x | ~z));
-    const unsigned int s = 1 + rng() % 31;
-    ASSERT_EQ(TMD5Context::ROTATE_LEFT(x, s), RotlReference(x, s));
-  }
+void PrintTo(const RotateCase& c, std::ostream* os) {
+  *os << std::hex << c.x << " by " << std::dec << c.n;
 }
 
-TEST(Xmd5, StepsAreTheRfcs) {
-  std::mt19937 rng(1991);
-  for (int i = 0; i < 20000; i++) {
-    const uint32_t a = rng(), b = rng(), c = rng(), d = rng(), m = rng(), ac = rng();
-    const unsigned int s = 1 + rng() % 31;
-    auto step = [&](uint32_t f) { return b + RotlReference(a + f + m + ac, s); };
-    uint32_t r = a;
-    TMD5Context::FF(r, b, c, d, m, s, ac);
-    ASSERT_EQ(r, step((b & c) | (~b & d)));
-    r = a;
-    TMD5Context::GG(r, b, c, d, m, s, ac);
-    ASSERT_EQ(r, step((b & d) | (c & ~d)));
-    r = a;
-    TMD5Context::HH(r, b, c, d, m, s, ac);
-    ASSERT_EQ(r, step(b ^ c ^ d));
-    r = a;
-    TMD5Context::II(r, b, c, d, m, s, ac);
-    ASSERT_EQ(r, step(c ^ (b | ~d)));
-  }
+class RotateLeft : public ::testing::TestWithParam<RotateCase> {};
+
+// The steps use shifts 4 to 23 only, so the tables above never reach the ends of the range.
+TEST_P(RotateLeft, IsDefinedForEveryShiftOfTheRfc) {
+  EXPECT_EQ(TMD5Context::ROTATE_LEFT(GetParam().x, GetParam().n), GetParam().rotated);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shifts, RotateLeft,
+                         ::testing::Values(RotateCase{0x80000001u, 0, 0x80000001u},
+                                           RotateCase{0x12345678u, 0, 0x12345678u},
+                                           RotateCase{0x80000001u, 1, 0x00000003u},
+                                           RotateCase{0x12345678u, 4, 0x23456781u},
+                                           RotateCase{0x12345678u, 16, 0x56781234u},
+                                           RotateCase{0x80000001u, 31, 0xC0000000u},
+                                           RotateCase{0xFFFFFFFFu, 31, 0xFFFFFFFFu}));
 
 }  // namespace

@@ -147,17 +147,28 @@ std::string Md5sumLine(const std::string& dir, const std::string& name) {
   return out.substr(0, hex_at) + hex + "   " + out.substr(hex_at + 34);
 }
 
-std::string OpenSslMd5(const std::string& bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_md5(), nullptr);
+std::string UpperHex(const unsigned char* bytes, size_t len) {
   static const char* kHex = "0123456789ABCDEF";
   std::string hex;
-  for (unsigned int i = 0; i < len; ++i) {
-    hex += kHex[md[i] >> 4];
-    hex += kHex[md[i] & 15];
+  for (size_t i = 0; i < len; ++i) {
+    hex += kHex[bytes[i] >> 4];
+    hex += kHex[bytes[i] & 15];
   }
   return hex;
+}
+
+std::string OpenSslMd5(const void* data, size_t len) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int md_len = 0;
+  EXPECT_EQ(EVP_Digest(data, len, md, &md_len, EVP_md5(), nullptr), 1);
+  EXPECT_EQ(md_len, 16u);
+  return UpperHex(md, md_len);
+}
+
+std::string OpenSslMd5(const std::string& bytes) { return OpenSslMd5(bytes.data(), bytes.size()); }
+
+std::string OpenSslMd5(const std::vector<unsigned char>& bytes) {
+  return OpenSslMd5(bytes.data(), bytes.size());
 }
 
 std::vector<std::string> ResultLines() {
@@ -177,23 +188,26 @@ bool WaitForAllJobs(int timeout_ms) {
   return ended;
 }
 
-void DropFilesOnMainWindow(const std::vector<std::string>& paths) {
+std::string FileUri(const std::string& path) {
   static const char* kHex = "0123456789ABCDEF";
-  std::string list;
-  for (const std::string& path : paths) {
-    list += "file://";
-    for (char ch : path) {
-      auto c = static_cast<unsigned char>(ch);
-      if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '~' || c == '-') {
-        list += ch;
-      } else {
-        list += '%';
-        list += kHex[c >> 4];
-        list += kHex[c & 15];
-      }
+  std::string uri = "file://";
+  for (char ch : path) {
+    auto c = static_cast<unsigned char>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+        c == '.' || c == '_' || c == '~' || c == '-') {
+      uri += ch;
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
     }
-    list += "\r\n";
   }
+  return uri;
+}
+
+void DropFilesOnMainWindow(const std::vector<std::string>& paths) {
+  std::string list;
+  for (const std::string& path : paths) list += FileUri(path) + "\r\n";
   QMimeData mime;
   mime.setData(QStringLiteral("text/uri-list"),
                QByteArray(list.data(), static_cast<qsizetype>(list.size())));

@@ -61,6 +61,10 @@ class TempDir {
 // Oracles no one here wrote: md5sum on a file, OpenSSL on bytes. Upper-case hex.
 std::string Md5sumOfFile(const std::string& path);
 std::string OpenSslMd5(const std::string& bytes);
+std::string OpenSslMd5(const void* data, size_t len);
+std::string OpenSslMd5(const std::vector<unsigned char>& bytes);
+// bytes as upper-case hex, two digits a byte, as the program writes digests.
+std::string UpperHex(const unsigned char* bytes, size_t len);
 // md5sum's own line for the file name in folder dir, as a result line: the digest in upper case
 // and three spaces where md5sum puts two. md5sum escapes a name that holds LF, CR or a
 // backslash, as the program does one that holds LF or CR.
@@ -87,6 +91,10 @@ namespace testing_support {
 // Waits until no worker thread is alive, then runs what they carried to the UI thread, so
 // every write of theirs has landed. False if some were still alive after timeout_ms.
 bool WaitForAllJobs(int timeout_ms = 120000);
+
+// file:// and the path with every byte outside [A-Za-z0-9/._~-] percent-escaped, as file
+// managers send a local file in a text/uri-list.
+std::string FileUri(const std::string& path);
 
 // Drops files on the main window as a file manager does (a text/uri-list of file: URIs with
 // every byte outside [A-Za-z0-9/._~-] percent-escaped), through the real drop handler.
