@@ -467,8 +467,9 @@ INSTANTIATE_TEST_SUITE_P(Bad, ReadLayoutBad, ::testing::ValuesIn(kBadTiny),
 
 // The extremes that are still in range build, and the form keeps them.
 TEST(ReadLayout, GeometryAtTheEndsOfItsRangeIsKept) {
-  TinyLayout layout(Edit(5, "    Left = -32768\n    Top = 32767\n    Width = 32767\n"
-                            "    Height = 0\n    TabOrder = -1"));
+  TinyLayout layout(Edit(5,
+                         "    Left = -32768\n    Top = 32767\n    Width = 32767\n"
+                         "    Height = 0\n    TabOrder = -1"));
   TComponent owner(nullptr);
   auto* form = new TTinyForm(&owner);
   EXPECT_EQ(form->lbl->Left(), -32768);

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -27,12 +27,11 @@ namespace {
 using testing_support::DropFilesOnMainWindow;
 using testing_support::Md5sumOfFile;
 using testing_support::OpenSslMd5;
-using testing_support::ReadGate;
 using testing_support::RandomBytes;
+using testing_support::ReadGate;
 using testing_support::ResultLines;
 using testing_support::WaitForAllJobs;
 using testing_support::WaitUntil;
-
 
 std::vector<std::string> Sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
@@ -56,8 +55,7 @@ class ConcurrencyJobs : public ::testing::Test {
 
 // ---- Two file jobs at once
 
-class ConcurrencyTwoFileJobs : public ConcurrencyJobs,
-                               public ::testing::WithParamInterface<int> {};
+class ConcurrencyTwoFileJobs : public ConcurrencyJobs, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ConcurrencyTwoFileJobs, EachGivesItsOwnLineInTheOrderTheyFinished) {
   const std::vector<std::string> paths = {dir_.Write("first.bin", RandomBytes(700000, 11)),
@@ -107,8 +105,9 @@ TEST_F(ConcurrencyJobs, BurstGivesOneCorrectLinePerSucceedingJobAndTheCursorLast
 
   std::vector<std::string> drops;
   for (int i = 0; i < 5; ++i) {
-    std::string p = dir_.Write("good" + std::to_string(i) + ".bin",
-                               RandomBytes(static_cast<size_t>(1000 + 123457 * i), 20u + static_cast<unsigned>(i)));
+    std::string p = dir_.Write(
+        "good" + std::to_string(i) + ".bin",
+        RandomBytes(static_cast<size_t>(1000 + 123457 * i), 20u + static_cast<unsigned>(i)));
     drops.push_back(p);
     expected_lines.push_back(Md5sumOfFile(p) + "   " + p);
   }
@@ -144,7 +143,8 @@ TEST_F(ConcurrencyJobs, BurstGivesOneCorrectLinePerSucceedingJobAndTheCursorLast
   };
   size_t next_drop = 0;
   for (int i = 0; i < 50; ++i) {
-    std::string text = i % 7 == 0 ? " 中文 " + std::to_string(i) : "burst  " + std::to_string(i % 45);
+    std::string text =
+        i % 7 == 0 ? " 中文 " + std::to_string(i) : "burst  " + std::to_string(i % 45);
     FormMain->edtMD5String->SetText(text);
     FormMain->btnMD5StrCompute->Click();
     expected_lines.push_back(OpenSslMd5(text) + "   " + text);
@@ -174,7 +174,8 @@ TEST_F(ConcurrencyJobs, BurstGivesOneCorrectLinePerSucceedingJobAndTheCursorLast
     EXPECT_EQ(box.flags, MB_ICONSTOP | MB_OK);
     bool matched = false;
     for (const auto& f : expected_failures) {
-      if (box.text.find(f.first) != std::string::npos && box.text.find(f.second) != std::string::npos) {
+      if (box.text.find(f.first) != std::string::npos &&
+          box.text.find(f.second) != std::string::npos) {
         shown.push_back(f);
         matched = true;
       }

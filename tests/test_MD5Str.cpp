@@ -30,7 +30,8 @@ using testing_support::WaitForAllJobs;
 
 // Types utf8 into the string box as the user would: Qt's text, which the layer converts.
 void TypeIntoStringBox(const std::string& utf8) {
-  static_cast<QLineEdit*>(FormMain->edtMD5String->Widget())->setText(QString::fromUtf8(utf8.c_str()));
+  static_cast<QLineEdit*>(FormMain->edtMD5String->Widget())
+      ->setText(QString::fromUtf8(utf8.c_str()));
 }
 
 void PressCompute() { FormMain->btnMD5StrCompute->Click(); }

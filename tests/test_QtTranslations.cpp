@@ -26,13 +26,13 @@ struct LocaleCase {
 class QtTranslations : public ::testing::TestWithParam<LocaleCase> {};
 
 TEST_P(QtTranslations, FollowTheUsersLocale) {
-  testing_support::ChildRun run = testing_support::RunTestInFreshProcess(
-      "QtTextsInOneLocale.DISABLED_ButtonAndEditMenu", -1,
-      {{"LANG", GetParam().locale},
-       {"LC_ALL", GetParam().locale},
-       {"LANGUAGE", ""},
-       {"QM_EXPECTED_OK", GetParam().ok},
-       {"QM_EXPECTED_UNDO", GetParam().undo}});
+  testing_support::ChildRun run =
+      testing_support::RunTestInFreshProcess("QtTextsInOneLocale.DISABLED_ButtonAndEditMenu", -1,
+                                             {{"LANG", GetParam().locale},
+                                              {"LC_ALL", GetParam().locale},
+                                              {"LANGUAGE", ""},
+                                              {"QM_EXPECTED_OK", GetParam().ok},
+                                              {"QM_EXPECTED_UNDO", GetParam().undo}});
   EXPECT_TRUE(run.passed) << run.output;
 }
 

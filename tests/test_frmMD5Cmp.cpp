@@ -34,18 +34,16 @@ std::string S(const QSize& z) {
 }
 std::string S(const QPoint& p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
 
-using testing_support::MessageBoxRecorder;
-using testing_support::ProgramWindows;
 using testing_support::CaptionOf;
 using testing_support::IsA;
+using testing_support::MessageBoxRecorder;
+using testing_support::ProgramWindows;
 using testing_support::WaitUntil;
 
 QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 QLineEdit* Box(TEdit* edit) { return qobject_cast<QLineEdit*>(edit->Widget()); }
 QCheckBox* Check(TCheckBox* box) { return qobject_cast<QCheckBox*>(box->Widget()); }
-
-
 
 // The two windows, for a whole suite; each test starts with the comparison window closed.
 class WithWindows {

@@ -36,13 +36,10 @@ std::string S(const QSize& z) {
   return std::to_string(z.width()) + "x" + std::to_string(z.height());
 }
 
-using testing_support::ProgramWindows;
 using testing_support::CaptionOf;
 using testing_support::IsA;
+using testing_support::ProgramWindows;
 using testing_support::WaitUntil;
-
-
-
 
 class WithMainWindow {
  protected:
