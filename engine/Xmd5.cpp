@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/FileStream.h"
-#include "ui/frmMain.h"
 
 namespace {
 constexpr unsigned int S11 = 7;
@@ -203,14 +202,12 @@ char* TMD5Context::DigestString(const unsigned char* data, unsigned int len, cha
   return out;
 }
 
-char* TMD5Context::DigestFile(const char* path, char* out) {
+char* TMD5Context::DigestFile(const char* path, char* out, TDigestProgress& progress) {
   Init();
   {
     TFileStream stream(path, fmOpenRead | fmShareDenyNone);
     TProgressScale scale = ProgressScale(stream.Size());
-    TProgressBar* bar = FormMain->pbMD5Process;
-    bar->SetMax(scale.max);
-    bar->SetPosition(0);
+    progress.Start(scale.max);
 
     // Past 2 TiB the bar moves once every 2^shift blocks, so its maximum fits an int.
     const std::uint64_t stepMask = (std::uint64_t{1} << scale.shift) - 1;
@@ -220,7 +217,7 @@ char* TMD5Context::DigestFile(const char* path, char* out) {
       int n = stream.Read(block, kBlockSize);
       if (n <= 0) break;
       Update(block, static_cast<unsigned int>(n));
-      if ((++blocks & stepMask) == 0) bar->StepBy(1);
+      if ((++blocks & stepMask) == 0) progress.Step(1);
     }
   }
   Final();

@@ -17,6 +17,16 @@ struct TProgressScale {
 };
 TProgressScale ProgressScale(std::int64_t size);
 
+// Where a file digest reports how far it has come, on the digesting thread: Start once the
+// file is open, with the maximum from ProgressScale, then Step(1) once every 2^shift blocks
+// of 1 KiB read. Step is on the hot path: keep it cheap.
+class TDigestProgress {
+ public:
+  virtual ~TDigestProgress() = default;
+  virtual void Start(int max) = 0;
+  virtual void Step(int count) = 0;
+};
+
 class TMD5Context {
  public:
   uint32_t state[4];         // A, B, C, D
@@ -43,8 +53,9 @@ class TMD5Context {
   static inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & z) + (y & ~z); }
   static inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
   static inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+  // For n in 0..31, as the RFC defines it; the mask keeps n = 0 from shifting by 32.
   static inline uint32_t ROTATE_LEFT(uint32_t x, unsigned int n) {
-    return (x << n) | (x >> (32 - n));
+    return (x << n) | (x >> ((32 - n) & 31));
   }
   static inline void FF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, unsigned int s,
                         uint32_t ac) {
@@ -68,8 +79,11 @@ class TMD5Context {
 
   // The digest of data as 32 upper-case hex digits and a zero byte in out (33 bytes or more).
   char* DigestString(const unsigned char* data, unsigned int len, char* out);
-  // The digest of the file at path, the same way, stepping FormMain's progress bar once per
-  // KiB read. EFOpenError and EReadError from the stream propagate; out is then untouched.
+  // The digest of the file at path, the same way, reporting to progress as it reads.
+  // EFOpenError and EReadError from the stream propagate; out is then untouched, and an open
+  // that fails reports nothing.
+  char* DigestFile(const char* path, char* out, TDigestProgress& progress);
+  // The same, stepping FormMain's progress bar (engine/DigestFile.cpp).
   char* DigestFile(const char* path, char* out);
 
  private:

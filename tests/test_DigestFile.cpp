@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,40 +21,15 @@
 #include "engine/Xmd5.h"
 #include "platform/FileStream.h"
 #include "platform/SysUtils.h"
+#include "tests/support/TestSupport.h"
 #include "ui/frmMain.h"
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (auto& c : s) {
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
+using testing_support::Md5sumOfFile;
 
 std::string OpensslMd5(const std::vector<unsigned char>& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EXPECT_EQ(EVP_Digest(data.data(), data.size(), digest, &len, EVP_md5(), nullptr), 1);
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned int i = 0; i < len; i++) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 0x0f];
-  }
-  return hex;
-}
-
-// md5sum's answer for path, upper-cased; empty when it could not be had.
-std::string Md5sum(const std::string& path) {
-  const std::string command = "md5sum -b '" + path + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  char line[256] = {};
-  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
-  pclose(pipe);
-  if (!got || std::strlen(line) < 32) return {};
-  return Upper(std::string(line, 32));
+  return testing_support::OpenSslMd5(data.data(), data.size());
 }
 
 std::vector<unsigned char> PatternBytes(size_t len, unsigned int seed) {
@@ -65,22 +39,23 @@ std::vector<unsigned char> PatternBytes(size_t len, unsigned int seed) {
   return data;
 }
 
+// What a digest reported, for the tests that need no window.
+class TRecordedProgress : public TDigestProgress {
+ public:
+  void Start(int maximum) override {
+    ++starts;
+    max = maximum;
+    steps = 0;
+  }
+  void Step(int count) override { steps += count; }
+
+  int starts = 0;
+  int max = -1;
+  std::int64_t steps = 0;
+};
+
 class DigestFileTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (FormMain == nullptr) {
-      FormMain = new TFormMain(nullptr);
-      owns_form_ = true;
-    }
-  }
-  static void TearDownTestSuite() {
-    if (owns_form_) {
-      delete FormMain;
-      FormMain = nullptr;
-      owns_form_ = false;
-    }
-  }
-
   void SetUp() override {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qm-digestfile-XXXXXX";
@@ -107,15 +82,6 @@ class DigestFileTest : public ::testing::Test {
     return path;
   }
 
-  static TProgressBar* Bar() { return FormMain->pbMD5Process; }
-
-  // Leaves the bar in a state DigestFile would visibly change.
-  static void MarkBar() {
-    Bar()->SetMax(77);
-    Bar()->SetPosition(5);
-    Bar()->StepBy(1);
-  }
-
   // A context that has hashed something else, so that a missing Init would show.
   static TMD5Context DirtyContext() {
     TMD5Context ctx;
@@ -125,10 +91,39 @@ class DigestFileTest : public ::testing::Test {
   }
 
   std::string dir_;
+  TRecordedProgress progress_;
+};
+
+// DigestFile as the file job calls it, stepping the main window's bar.
+class DigestFileBarTest : public DigestFileTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (FormMain == nullptr) {
+      FormMain = new TFormMain(nullptr);
+      owns_form_ = true;
+    }
+  }
+  static void TearDownTestSuite() {
+    if (owns_form_) {
+      delete FormMain;
+      FormMain = nullptr;
+      owns_form_ = false;
+    }
+  }
+
+  static TProgressBar* Bar() { return FormMain->pbMD5Process; }
+
+  // Leaves the bar in a state DigestFile would visibly change.
+  static void MarkBar() {
+    Bar()->SetMax(77);
+    Bar()->SetPosition(5);
+    Bar()->StepBy(1);
+  }
+
   static bool owns_form_;
 };
 
-bool DigestFileTest::owns_form_ = false;
+bool DigestFileBarTest::owns_form_ = false;
 
 struct SizeCase {
   size_t size;
@@ -139,9 +134,36 @@ struct SizeCase {
 
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.size << " bytes"; }
 
+const SizeCase kSizes[] = {SizeCase{0, 0, 0, 0}, SizeCase{1, 0, 1, 0}, SizeCase{1023, 0, 1, 0},
+                           SizeCase{1024, 1, 1, 1}, SizeCase{1025, 1, 2, 1},
+                           SizeCase{2048, 2, 2, 2}, SizeCase{2500, 2, 3, 2},
+                           // past the stream's read-ahead buffer, ending in a partial block
+                           SizeCase{(1u << 20) + 123, 1024, 1025, 1024}};
+
 class DigestFileSizes : public DigestFileTest, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(DigestFileSizes, DigestAndBarMatch) {
+TEST_P(DigestFileSizes, DigestAndProgressMatch) {
+  const SizeCase& c = GetParam();
+  const auto data = PatternBytes(c.size, static_cast<unsigned int>(c.size));
+  const std::string path = WriteFile("data.bin", data);
+
+  TMD5Context ctx = DirtyContext();
+  char out[33];
+  EXPECT_EQ(ctx.DigestFile(path.c_str(), out, progress_), out);
+
+  EXPECT_EQ(std::string(out), OpensslMd5(data));
+  EXPECT_EQ(std::string(out), Md5sumOfFile(path));
+  EXPECT_EQ(progress_.starts, 1);
+  EXPECT_EQ(progress_.max, c.max);
+  EXPECT_EQ(progress_.steps, c.steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DigestFileSizes, ::testing::ValuesIn(kSizes));
+
+class DigestFileBarSizes : public DigestFileBarTest,
+                           public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(DigestFileBarSizes, DigestAndBarMatch) {
   const SizeCase& c = GetParam();
   const auto data = PatternBytes(c.size, static_cast<unsigned int>(c.size));
   const std::string path = WriteFile("data.bin", data);
@@ -152,19 +174,13 @@ TEST_P(DigestFileSizes, DigestAndBarMatch) {
   EXPECT_EQ(ctx.DigestFile(path.c_str(), out), out);
 
   EXPECT_EQ(std::string(out), OpensslMd5(data));
-  EXPECT_EQ(std::string(out), Md5sum(path));
+  EXPECT_EQ(std::string(out), Md5sumOfFile(path));
   EXPECT_EQ(Bar()->Max(), c.max);
   EXPECT_EQ(Bar()->SteppedSincePosition(), c.steps);
   EXPECT_EQ(Bar()->Position(), c.position);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, DigestFileSizes,
-    ::testing::Values(SizeCase{0, 0, 0, 0}, SizeCase{1, 0, 1, 0}, SizeCase{1023, 0, 1, 0},
-                      SizeCase{1024, 1, 1, 1}, SizeCase{1025, 1, 2, 1}, SizeCase{2048, 2, 2, 2},
-                      SizeCase{2500, 2, 3, 2},
-                      // past the stream's read-ahead buffer, ending in a partial block
-                      SizeCase{(1u << 20) + 123, 1024, 1025, 1024}));
+INSTANTIATE_TEST_SUITE_P(Sizes, DigestFileBarSizes, ::testing::ValuesIn(kSizes));
 
 struct NameCase {
   const char* label;
@@ -181,7 +197,7 @@ TEST_P(DigestFileNames, AnyFileNameIsHashed) {
   const std::string path = WriteFile(GetParam().name, data);
   TMD5Context ctx;
   char out[33];
-  ctx.DigestFile(path.c_str(), out);
+  ctx.DigestFile(path.c_str(), out, progress_);
   EXPECT_EQ(std::string(out), OpensslMd5(data));
 }
 
@@ -203,16 +219,14 @@ void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.label; }
 class DigestFileOpenFailure : public DigestFileTest,
                               public ::testing::WithParamInterface<OpenFailureCase> {};
 
-TEST_P(DigestFileOpenFailure, RaisesBeforeTheBarIsTouched) {
+TEST_P(DigestFileOpenFailure, RaisesBeforeAnyProgress) {
   const std::string path = dir_ + GetParam().relative;
-  MarkBar();
   char out[33];
   std::memset(out, '#', sizeof out);
   TMD5Context ctx;
-  EXPECT_THROW(ctx.DigestFile(path.c_str(), out), EFOpenError);
-  EXPECT_EQ(Bar()->Max(), 77);
-  EXPECT_EQ(Bar()->Position(), 6);
-  EXPECT_EQ(Bar()->SteppedSincePosition(), 1);
+  EXPECT_THROW(ctx.DigestFile(path.c_str(), out, progress_), EFOpenError);
+  EXPECT_EQ(progress_.starts, 0);
+  EXPECT_EQ(progress_.steps, 0);
   EXPECT_EQ(out[0], '#');
   EXPECT_EQ(out[32], '#');
 }
@@ -226,16 +240,18 @@ INSTANTIATE_TEST_SUITE_P(Paths, DigestFileOpenFailure,
                            return p.param.label;
                          });
 
-TEST_F(DigestFileTest, PathThroughAFileRaisesBeforeTheBarIsTouched) {
+TEST_F(DigestFileBarTest, PathThroughAFileRaisesBeforeTheBarIsTouched) {
   WriteFile("data.bin", PatternBytes(10, 1));
   MarkBar();
   char out[33];
   TMD5Context ctx;
   EXPECT_THROW(ctx.DigestFile((dir_ + "/data.bin/inner").c_str(), out), EFOpenError);
   EXPECT_EQ(Bar()->Max(), 77);
+  EXPECT_EQ(Bar()->Position(), 6);
+  EXPECT_EQ(Bar()->SteppedSincePosition(), 1);
 }
 
-TEST_F(DigestFileTest, DeviceWithoutSizeReadsAsItsContents) {
+TEST_F(DigestFileBarTest, DeviceWithoutSizeReadsAsItsContents) {
   MarkBar();
   TMD5Context ctx;
   char out[33];
@@ -303,7 +319,7 @@ TEST_P(DigestFileHeld, StillHashed) {
 
   TMD5Context ctx;
   char out[33] = {};
-  EXPECT_NO_THROW(ctx.DigestFile(path.c_str(), out));
+  EXPECT_NO_THROW(ctx.DigestFile(path.c_str(), out, progress_));
   EXPECT_EQ(std::string(out), OpensslMd5(data));
 }
 
@@ -331,12 +347,14 @@ long FailingRead(int fd, void* buffer, unsigned long count) {
   return -1;
 }
 
+// The stream reads through fn while it lives.
 struct ReadSeamGuard {
-  explicit ReadSeamGuard(int reads) {
-    g_reads_before_failure = reads;
-    TFileStream::SetReadFunctionForTesting(&FailingRead);
+  explicit ReadSeamGuard(TFileStream::ReadFunction fn) {
+    TFileStream::SetReadFunctionForTesting(fn);
   }
   ~ReadSeamGuard() { TFileStream::SetReadFunctionForTesting(nullptr); }
+  ReadSeamGuard(const ReadSeamGuard&) = delete;
+  ReadSeamGuard& operator=(const ReadSeamGuard&) = delete;
 };
 
 class DigestFileReadError : public DigestFileTest, public ::testing::WithParamInterface<int> {};
@@ -349,14 +367,15 @@ TEST_P(DigestFileReadError, RaisesAndProducesNoDigest) {
   std::memset(out, '#', sizeof out);
   TMD5Context ctx;
   {
-    ReadSeamGuard guard(GetParam());
-    EXPECT_THROW(ctx.DigestFile(path.c_str(), out), EReadError);
+    g_reads_before_failure = GetParam();
+    ReadSeamGuard seam(&FailingRead);
+    EXPECT_THROW(ctx.DigestFile(path.c_str(), out, progress_), EReadError);
   }
   EXPECT_EQ(out[0], '#');
   EXPECT_EQ(out[32], '#');
 
   // The seam is gone again: the same file now hashes.
-  ctx.DigestFile(path.c_str(), out);
+  ctx.DigestFile(path.c_str(), out, progress_);
   EXPECT_EQ(std::string(out), OpensslMd5(data));
 }
 
@@ -406,21 +425,20 @@ TEST_P(DigestFileChangedWhileRead, CutShortIsAnErrorGrownIsReadToItsEnd) {
   char out[33];
   std::memset(out, '#', sizeof out);
   TMD5Context ctx;
-  TFileStream::SetReadFunctionForTesting(&ChangingRead);
+  ReadSeamGuard seam(&ChangingRead);
   if (g_new_size >= 0) {
     try {
-      ctx.DigestFile(g_changing_path.c_str(), out);
+      ctx.DigestFile(g_changing_path.c_str(), out, progress_);
       ADD_FAILURE() << "a file cut short while read gave the digest " << out;
     } catch (const EReadError& e) {
       EXPECT_EQ(e.Message(), g_changing_path + ": the file got shorter while it was read");
     }
     EXPECT_EQ(out[0], '#');
   } else {
-    ctx.DigestFile(g_changing_path.c_str(), out);
+    ctx.DigestFile(g_changing_path.c_str(), out, progress_);
     data.insert(data.end(), g_appended.begin(), g_appended.end());
     EXPECT_EQ(std::string(out), OpensslMd5(data)) << "not read to the end, as md5sum would";
   }
-  TFileStream::SetReadFunctionForTesting(nullptr);
   EXPECT_TRUE(g_changed);
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ios>
 #include <ostream>
 #include <random>
 #include <string>
@@ -364,6 +365,32 @@ TEST(Xmd5, MemCopyCopiesExactlyLen) {
     EXPECT_EQ(dst[len], 0xEE) << len;
   }
 }
+
+struct RotateCase {
+  uint32_t x;
+  unsigned int n;
+  uint32_t rotated;
+};
+
+void PrintTo(const RotateCase& c, std::ostream* os) {
+  *os << std::hex << c.x << " by " << std::dec << c.n;
+}
+
+class RotateLeft : public ::testing::TestWithParam<RotateCase> {};
+
+// The steps use shifts 4 to 23 only, so the tables above never reach the ends of the range.
+TEST_P(RotateLeft, IsDefinedForEveryShiftOfTheRfc) {
+  EXPECT_EQ(TMD5Context::ROTATE_LEFT(GetParam().x, GetParam().n), GetParam().rotated);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shifts, RotateLeft,
+                         ::testing::Values(RotateCase{0x80000001u, 0, 0x80000001u},
+                                           RotateCase{0x12345678u, 0, 0x12345678u},
+                                           RotateCase{0x80000001u, 1, 0x00000003u},
+                                           RotateCase{0x12345678u, 4, 0x23456781u},
+                                           RotateCase{0x12345678u, 16, 0x56781234u},
+                                           RotateCase{0x80000001u, 31, 0xC0000000u},
+                                           RotateCase{0xFFFFFFFFu, 31, 0xFFFFFFFFu}));
 
 uint32_t RotlReference(uint32_t x, unsigned int s) { return (x << s) | (x >> (32 - s)); }
 

@@ -147,18 +147,25 @@ std::string Md5sumLine(const std::string& dir, const std::string& name) {
   return out.substr(0, hex_at) + hex + "   " + out.substr(hex_at + 34);
 }
 
-std::string OpenSslMd5(const std::string& bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_md5(), nullptr);
+std::string UpperHex(const unsigned char* bytes, size_t len) {
   static const char* kHex = "0123456789ABCDEF";
   std::string hex;
-  for (unsigned int i = 0; i < len; ++i) {
-    hex += kHex[md[i] >> 4];
-    hex += kHex[md[i] & 15];
+  for (size_t i = 0; i < len; ++i) {
+    hex += kHex[bytes[i] >> 4];
+    hex += kHex[bytes[i] & 15];
   }
   return hex;
 }
+
+std::string OpenSslMd5(const void* data, size_t len) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int md_len = 0;
+  EXPECT_EQ(EVP_Digest(data, len, md, &md_len, EVP_md5(), nullptr), 1);
+  EXPECT_EQ(md_len, 16u);
+  return UpperHex(md, md_len);
+}
+
+std::string OpenSslMd5(const std::string& bytes) { return OpenSslMd5(bytes.data(), bytes.size()); }
 
 std::vector<std::string> ResultLines() {
   std::vector<std::string> lines;

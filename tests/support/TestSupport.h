@@ -61,6 +61,9 @@ class TempDir {
 // Oracles no one here wrote: md5sum on a file, OpenSSL on bytes. Upper-case hex.
 std::string Md5sumOfFile(const std::string& path);
 std::string OpenSslMd5(const std::string& bytes);
+std::string OpenSslMd5(const void* data, size_t len);
+// bytes as upper-case hex, two digits a byte, as the program writes digests.
+std::string UpperHex(const unsigned char* bytes, size_t len);
 // md5sum's own line for the file name in folder dir, as a result line: the digest in upper case
 // and three spaces where md5sum puts two. md5sum escapes a name that holds LF, CR or a
 // backslash, as the program does one that holds LF or CR.
