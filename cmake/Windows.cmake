@@ -37,6 +37,11 @@ add_library(quillmere_platform STATIC ${QM_WIN32_SOURCES}
 target_include_directories(quillmere_platform PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(quillmere_platform PUBLIC Threads::Threads)
 
+# The engine, without the main window's DigestFile (engine/DigestFile.cpp), which needs the
+# forms of the Win32 backend.
+add_library(quillmere_engine STATIC ${PROJECT_SOURCE_DIR}/engine/Xmd5.cpp)
+target_link_libraries(quillmere_engine PUBLIC quillmere_platform)
+
 if(QM_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
