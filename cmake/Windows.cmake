@@ -42,6 +42,10 @@ target_link_libraries(quillmere_platform PUBLIC Threads::Threads)
 add_library(quillmere_engine STATIC ${PROJECT_SOURCE_DIR}/engine/Xmd5.cpp)
 target_link_libraries(quillmere_engine PUBLIC quillmere_platform)
 
+# The program's icon, version block and manifest.
+enable_language(RC)
+add_subdirectory(packaging/windows)
+
 if(QM_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
