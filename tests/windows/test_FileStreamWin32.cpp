@@ -265,10 +265,36 @@ TEST(FileStreamShrink, AFileCutWhileReadIsAnError) {
   }
 }
 
+// The first 4 GiB of the large file are a hole. Reading holes through the host's page cache
+// costs seconds under Wine, so the seam stands in for the system there: it gives the hole's
+// zeros and moves the handle past them, and the system reads the rest from 4 GiB on.
+constexpr std::int64_t kHole = std::int64_t{4} << 30;
+
+std::atomic<std::int64_t> g_hole_read{0};  // how much of the hole the seam has given
+
+long HoleRead(int fd, void* buffer, unsigned long count) {
+  const std::int64_t at = g_hole_read;
+  if (at < kHole) {
+    const auto n = static_cast<unsigned long>(std::min<std::int64_t>(count, kHole - at));
+    std::memset(buffer, 0, n);
+    g_hole_read = at + n;
+    return static_cast<long>(n);
+  }
+  const HANDLE file = LongToHandle(fd);
+  LARGE_INTEGER position{};
+  position.QuadPart = kHole;
+  LARGE_INTEGER now{};
+  LARGE_INTEGER zero{};
+  if (!SetFilePointerEx(file, zero, &now, FILE_CURRENT)) return -1;
+  if (now.QuadPart < kHole && !SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) return -1;
+  DWORD got = 0;
+  if (!ReadFile(file, buffer, count, &got, nullptr)) return -1;
+  return static_cast<long>(got);
+}
+
 TEST(FileStreamLarge, ReadsPastFourGiB) {
   TempFolder folder;
   const std::string path = folder.Path("large.bin");
-  const std::int64_t hole = std::int64_t{4} << 30;
   const auto tail = Pattern(3000, 5);
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -277,24 +303,32 @@ TEST(FileStreamLarge, ReadsPastFourGiB) {
   // Sparse where the file system can; on Wine the host's file system decides.
   DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
   LARGE_INTEGER at{};
-  at.QuadPart = hole;
+  at.QuadPart = kHole;
   ASSERT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN));
   WriteWhole(file, tail);
   CloseHandle(file);
 
+  g_hole_read = 0;
+  TFileStream::SetReadFunctionForTesting(&HoleRead);
   TFileStream stream(path, fmOpenRead | fmShareDenyNone);
-  ASSERT_EQ(stream.Size(), hole + static_cast<std::int64_t>(tail.size()));
+  ASSERT_EQ(stream.Size(), kHole + static_cast<std::int64_t>(tail.size()));
   std::vector<unsigned char> part(1 << 20);
   const std::vector<unsigned char> zero_part(part.size(), 0);
   std::int64_t offset = 0;
   std::vector<unsigned char> last;
   bool zeros = true;
-  while (const int n = stream.Read(part.data(), static_cast<int>(part.size()))) {
-    const auto in_hole = static_cast<std::size_t>(std::clamp<std::int64_t>(hole - offset, 0, n));
-    zeros = zeros && std::memcmp(part.data(), zero_part.data(), in_hole) == 0;
-    last.insert(last.end(), part.begin() + static_cast<std::ptrdiff_t>(in_hole), part.begin() + n);
-    offset += n;
+  try {
+    while (const int n = stream.Read(part.data(), static_cast<int>(part.size()))) {
+      const auto in_hole = static_cast<std::size_t>(std::clamp<std::int64_t>(kHole - offset, 0, n));
+      zeros = zeros && std::memcmp(part.data(), zero_part.data(), in_hole) == 0;
+      last.insert(last.end(), part.begin() + static_cast<std::ptrdiff_t>(in_hole),
+                  part.begin() + n);
+      offset += n;
+    }
+  } catch (const EReadError& e) {
+    ADD_FAILURE() << e.Message();
   }
+  TFileStream::SetReadFunctionForTesting(nullptr);
   EXPECT_EQ(offset, stream.Size());
   EXPECT_TRUE(zeros);
   EXPECT_TRUE(last == tail);
