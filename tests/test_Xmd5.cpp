@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/Xmd5.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ReferenceDigest.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <openssl/evp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -145,30 +144,6 @@ std::string Md5sumLine(const std::string& dir, const std::string& name) {
   std::string hex = out.substr(hex_at, 32);
   for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out.substr(0, hex_at) + hex + "   " + out.substr(hex_at + 34);
-}
-
-std::string UpperHex(const unsigned char* bytes, size_t len) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string hex;
-  for (size_t i = 0; i < len; ++i) {
-    hex += kHex[bytes[i] >> 4];
-    hex += kHex[bytes[i] & 15];
-  }
-  return hex;
-}
-
-std::string OpenSslMd5(const void* data, size_t len) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int md_len = 0;
-  EXPECT_EQ(EVP_Digest(data, len, md, &md_len, EVP_md5(), nullptr), 1);
-  EXPECT_EQ(md_len, 16u);
-  return UpperHex(md, md_len);
-}
-
-std::string OpenSslMd5(const std::string& bytes) { return OpenSslMd5(bytes.data(), bytes.size()); }
-
-std::string OpenSslMd5(const std::vector<unsigned char>& bytes) {
-  return OpenSslMd5(bytes.data(), bytes.size());
 }
 
 std::vector<std::string> ResultLines() {

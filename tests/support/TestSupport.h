@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Forms.h"
+#include "tests/support/ReferenceDigest.h"
 
 class QWidget;
 
@@ -58,13 +59,9 @@ class TempDir {
   std::string path_;
 };
 
-// Oracles no one here wrote: md5sum on a file, OpenSSL on bytes. Upper-case hex.
+// An oracle no one here wrote: md5sum on a file, in upper-case hex. OpenSSL on bytes is in
+// ReferenceDigest.h.
 std::string Md5sumOfFile(const std::string& path);
-std::string OpenSslMd5(const std::string& bytes);
-std::string OpenSslMd5(const void* data, size_t len);
-std::string OpenSslMd5(const std::vector<unsigned char>& bytes);
-// bytes as upper-case hex, two digits a byte, as the program writes digests.
-std::string UpperHex(const unsigned char* bytes, size_t len);
 // md5sum's own line for the file name in folder dir, as a result line: the digest in upper case
 // and three spaces where md5sum puts two. md5sum escapes a name that holds LF, CR or a
 // backslash, as the program does one that holds LF or CR.

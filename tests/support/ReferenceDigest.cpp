@@ -1,0 +1,32 @@
+#include "tests/support/ReferenceDigest.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+namespace testing_support {
+
+std::string UpperHex(const unsigned char* bytes, size_t len) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string hex;
+  for (size_t i = 0; i < len; ++i) {
+    hex += kHex[bytes[i] >> 4];
+    hex += kHex[bytes[i] & 15];
+  }
+  return hex;
+}
+
+std::string OpenSslMd5(const void* data, size_t len) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int md_len = 0;
+  EXPECT_EQ(EVP_Digest(data, len, md, &md_len, EVP_md5(), nullptr), 1);
+  EXPECT_EQ(md_len, 16u);
+  return UpperHex(md, md_len);
+}
+
+std::string OpenSslMd5(const std::string& bytes) { return OpenSslMd5(bytes.data(), bytes.size()); }
+
+std::string OpenSslMd5(const std::vector<unsigned char>& bytes) {
+  return OpenSslMd5(bytes.data(), bytes.size());
+}
+
+}  // namespace testing_support

@@ -1,0 +1,18 @@
+// The reference digest of the tests, from a library no one here wrote (OpenSSL's MD5; on
+// Windows the system's, behind the same calls). Needs no window and no Qt.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Upper-case hex, as the program writes digests.
+std::string OpenSslMd5(const std::string& bytes);
+std::string OpenSslMd5(const void* data, size_t len);
+std::string OpenSslMd5(const std::vector<unsigned char>& bytes);
+// bytes as upper-case hex, two digits a byte.
+std::string UpperHex(const unsigned char* bytes, size_t len);
+
+}  // namespace testing_support
