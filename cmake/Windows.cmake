@@ -32,6 +32,8 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0600)
 
 # The platform layer: its backend-neutral core and the Win32 backend, chosen here.
 file(GLOB QM_WIN32_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/win32/*.cpp)
+list(APPEND QM_WIN32_SOURCES ${PROJECT_SOURCE_DIR}/platform/FileStream.cpp
+     ${PROJECT_SOURCE_DIR}/platform/ReadAhead.cpp)
 add_library(quillmere_platform STATIC ${QM_WIN32_SOURCES}
             ${PROJECT_SOURCE_DIR}/platform/DropNames.cpp ${PROJECT_SOURCE_DIR}/platform/SysUtils.cpp)
 target_include_directories(quillmere_platform PUBLIC ${PROJECT_SOURCE_DIR})

@@ -5,6 +5,10 @@
 
 #include "platform/SysUtils.h"
 
+namespace platform {
+class ReadAheadStream;
+}
+
 constexpr std::uint16_t fmOpenRead = 0x0000;
 constexpr std::uint16_t fmShareDenyNone = 0x0040;
 
@@ -43,6 +47,5 @@ class TFileStream {
   bool ReadsAhead() const;
 
  private:
-  class Impl;  // the backend's
-  Impl* impl_;
+  platform::ReadAheadStream* stream_;  // opened by the backend
 };

@@ -1,3 +1,4 @@
+// The file stream on POSIX: open and read, read ahead by the layer's ring (platform/ReadAhead).
 #include "platform/FileStream.h"
 
 #include <fcntl.h>
@@ -17,16 +18,9 @@
 #include <system_error>
 #include <thread>
 
-namespace {
-// The ring: enough buffers that the reader waits on the disk while the caller hashes the
-// ones before, each large enough that the system call cost vanishes beside hashing; in all
-// small enough to stay in a core's L2 cache, and 200 streams at once within 100 MiB.
-constexpr int kBufferSize = 64 * 1024;
-constexpr int kBuffers = 8;
-// A reader that has filled the ring sleeps until this many buffers are free again, so that on
-// a busy machine it is woken once per few buffers rather than for each.
-constexpr int kRefill = kBuffers / 2;
+#include "platform/ReadAhead.h"
 
+namespace {
 long SystemRead(int fd, void* buffer, unsigned long count) { return ::read(fd, buffer, count); }
 std::atomic<TFileStream::ReadFunction> g_read{&SystemRead};
 
@@ -74,287 +68,92 @@ bool Shrunk(int fd, std::int64_t size) {
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < size;
 }
 
-AnsiString ShrunkMessage(const AnsiString& path) {
-  return path + ": the file got shorter while it was read";
-}
-
-// Reads a file from its current offset to its end on a thread of its own, into a ring of
-// kBuffers buffers, and hands them to the stream in order. The stream holds at most one
-// buffer at a time; the reader fills the others meanwhile. An error or the end is reported
-// after every buffer read before it.
-class Reader {
+// The system's side of one open file.
+class PosixSource : public platform::FileSource {
  public:
-  enum class Outcome { kData, kEnd, kFailed, kShrunk, kThrown };
+  PosixSource(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+  ~PosixSource() override { ::close(fd_); }
+  PosixSource(const PosixSource&) = delete;
+  PosixSource& operator=(const PosixSource&) = delete;
 
-  // Throws std::bad_alloc or std::system_error when it cannot be had; nothing is left then.
-  // Reads from the file's current offset, taken bytes into it.
-  Reader(int fd, std::int64_t size, std::int64_t taken) : fd_(fd), size_(size), taken_(taken) {
-    memory_ = static_cast<unsigned char*>(std::malloc(std::size_t{kBuffers} * kBufferSize));
-    if (!memory_) throw std::bad_alloc();
-    try {
-      thread_ = std::thread([this] { Run(); });
-    } catch (...) {
-      std::free(memory_);
-      throw;
-    }
+  long Read(void* buffer, unsigned long count, std::int64_t* error) override {
+    const long n = ReadOnce(fd_, buffer, count);
+    *error = n < 0 ? errno : 0;
+    return n;
   }
 
-  // Stops the reader and waits for it: at most the one system read under way is finished.
-  ~Reader() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    space_.notify_one();
-    thread_.join();
-    std::free(memory_);
+  // What the page cache holds is read here, straight into the caller's cache; a file not
+  // wholly in memory at its first read is read ahead from the start. A test's read seam
+  // cannot tell what is in memory, so with one the reader starts at once.
+  long ReadHere(void* buffer, unsigned long count, std::int64_t taken) override {
+    if (taken == 0 && InPageCache(fd_, 0, size_) == 0) return kReadAhead;
+    if (g_read.load(std::memory_order_relaxed) != &SystemRead) return kReadAhead;
+    const long n = CachedRead(fd_, buffer, count);
+    return n >= 0 ? n : kReadAhead;
   }
 
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
+  bool Shrunk(std::int64_t size) override { return ::Shrunk(fd_, size); }
 
-  // Gives back the buffer handed out last and hands out the next one (kData), waiting for
-  // it; then how the file ended, for good: kEnd, kFailed (*error is errno), kShrunk, or
-  // kThrown (*thrown is what the read threw).
-  Outcome Next(const unsigned char** data, int* len, int* error, std::exception_ptr* thrown) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (holding_) {
-      holding_ = false;
-      head_ = (head_ + 1) % kBuffers;
-      --filled_;
-      if (reader_waiting_ && filled_ <= kBuffers - kRefill) space_.notify_one();
-    }
-    filled_or_done_.wait(lock, [this] { return filled_ > 0 || done_; });
-    if (filled_ > 0) {
-      holding_ = true;
-      *data = memory_ + std::size_t(head_) * kBufferSize;
-      *len = lens_[head_];
-      return Outcome::kData;
-    }
-    *error = error_;
-    *thrown = thrown_;
-    return outcome_;
+  AnsiString ErrorText(std::int64_t error) override {
+    return SystemErrorText(static_cast<int>(error));
   }
 
  private:
-  void Run() {
-    int tail = 0;
-    std::int64_t taken = taken_;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (filled_ == kBuffers) {
-          reader_waiting_ = true;
-          space_.wait(lock, [this] { return stop_ || filled_ <= kBuffers - kRefill; });
-          reader_waiting_ = false;
-        }
-        if (stop_) return;
-      }
-      // The buffer at tail is the reader's alone until it is counted as filled.
-      unsigned char* buffer = memory_ + std::size_t(tail) * kBufferSize;
-      long n = -1;
-      std::exception_ptr thrown;
-      try {
-        n = ReadOnce(fd_, buffer, kBufferSize);
-      } catch (...) {
-        thrown = std::current_exception();  // the caller's to see, as a read on its thread
-      }
-      const int error = n < 0 ? errno : 0;
-      Outcome outcome = Outcome::kData;
-      if (thrown) {
-        outcome = Outcome::kThrown;
-      } else if (n < 0) {
-        outcome = Outcome::kFailed;
-      } else if (n == 0) {
-        outcome = taken < size_ && Shrunk(fd_, size_) ? Outcome::kShrunk : Outcome::kEnd;
-      }
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (outcome == Outcome::kData) {
-          lens_[tail] = static_cast<int>(n);
-          ++filled_;
-        } else {
-          done_ = true;
-          outcome_ = outcome;
-          error_ = error;
-          thrown_ = thrown;
-        }
-      }
-      filled_or_done_.notify_one();
-      if (outcome != Outcome::kData) return;
-      taken += n;
-      tail = (tail + 1) % kBuffers;
-    }
-  }
-
   const int fd_;
   const std::int64_t size_;
-  const std::int64_t taken_;
-  unsigned char* memory_ = nullptr;  // kBuffers buffers of kBufferSize bytes
+};
 
+class StdRingSync : public platform::RingSync {
+ public:
+  void Lock() override { mutex_.lock(); }
+  void Unlock() override { mutex_.unlock(); }
+  void Wait(int condition) override {
+    std::unique_lock<std::mutex> lock(mutex_, std::adopt_lock);
+    conditions_[condition].wait(lock);
+    lock.release();
+  }
+  void Wake(int condition) override { conditions_[condition].notify_one(); }
+
+ private:
   std::mutex mutex_;
-  std::condition_variable space_;           // the reader waits here for a free buffer
-  std::condition_variable filled_or_done_;  // the stream waits here for a filled one
-  int lens_[kBuffers] = {};
-  int head_ = 0;          // the next buffer the stream takes
-  int filled_ = 0;        // buffers filled and not given back, the one held included
-  bool holding_ = false;  // the stream holds the buffer at head_
-  bool reader_waiting_ = false;
-  bool done_ = false;  // the reader has ended; outcome_ and error_ say how
-  Outcome outcome_ = Outcome::kEnd;
-  int error_ = 0;
-  std::exception_ptr thrown_;
-  bool stop_ = false;
-
-  std::thread thread_;  // last: it starts once everything above is ready
+  std::condition_variable conditions_[2];
 };
 
 }  // namespace
 
-class TFileStream::Impl {
- public:
-  Impl(const AnsiString& path, std::uint16_t mode);
-  ~Impl();
-  std::int64_t Size() const { return size_; }
-  int Read(void* buffer, int count);
-  bool ReadsAhead() const { return reader_ != nullptr; }
-
- private:
-  bool NextBuffer();
-  bool Refill();
-  // Takes the n >= 0 bytes just read into own_: true when there were some, false at the end
-  // (throws when the file got shorter than Size()).
-  bool TakeOwnRead(long n);
-
-  AnsiString path_;
-  int fd_ = -1;
-  std::int64_t size_ = 0;
-  std::int64_t taken_ = 0;               // bytes the system has given so far (read on this thread)
-  bool regular_ = false;                 // a file, which may be read ahead
-  bool ahead_ = false;                   // read ahead from now on (by reader_, if one could start)
-  Reader* reader_ = nullptr;             // null: read on the caller's thread
-  unsigned char* own_ = nullptr;         // the buffer read into on the caller's thread
-  const unsigned char* data_ = nullptr;  // the buffer being handed out
-  int pos_ = 0;
-  int len_ = 0;
-  bool eof_ = false;
-};
+std::unique_ptr<platform::RingSync> platform::NewRingSync() {
+  return std::make_unique<StdRingSync>();
+}
 
 void TFileStream::SetReadFunctionForTesting(ReadFunction fn) { g_read = fn ? fn : &SystemRead; }
 
-TFileStream::Impl::Impl(const AnsiString& path, std::uint16_t mode) : path_(path) {
-  if ((mode & 0x0003) != fmOpenRead) {
-    throw EFOpenError(path + ": only reading is supported");
-  }
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw PosixError<EFOpenError>(path, errno);
+std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiString& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw PosixError<EFOpenError>(path, errno);
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
-    int err = errno;
-    ::close(fd_);
-    throw PosixError<EFOpenError>(path, err);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    throw PosixError<EFOpenError>(path, EISDIR);
-  }
-  if (S_ISREG(st.st_mode)) {
-    size_ = static_cast<std::int64_t>(st.st_size);
-    regular_ = true;
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  }
-  own_ = static_cast<unsigned char*>(std::malloc(kBufferSize));
-  if (!own_) {
-    ::close(fd_);
-    throw EFOpenError(path + ": " + SystemErrorText(ENOMEM));
-  }
-}
-
-TFileStream::Impl::~Impl() {
-  delete reader_;
-  std::free(own_);
-  if (fd_ >= 0) ::close(fd_);
-}
-
-// What the page cache holds is read here, on the caller's thread, straight into its cache; from
-// the first part that is not in memory on, the file is read ahead on a reader thread. A test's
-// read seam cannot tell what is in memory, so with one the reader starts at once.
-bool TFileStream::Impl::NextBuffer() {
-  if (regular_ && !reader_) {
-    // At the first read: a file not wholly in memory is read ahead from the start.
-    if (!ahead_ && taken_ == 0 && InPageCache(fd_, 0, size_) == 0) ahead_ = true;
-    if (!ahead_ && g_read.load(std::memory_order_relaxed) == &SystemRead) {
-      const long n = CachedRead(fd_, own_, kBufferSize);
-      if (n >= 0) return TakeOwnRead(n);
-    }
-    // A file's reads end, so its reader can always be stopped and joined. Without one (no
-    // thread to be had), the file goes on being read on this thread.
-    ahead_ = true;
-    try {
-      reader_ = new Reader(fd_, size_, taken_);
-    } catch (const std::bad_alloc&) {
-    } catch (const std::system_error&) {
-    }
-  }
-  if (!reader_) return Refill();
   int error = 0;
-  std::exception_ptr thrown;
-  switch (reader_->Next(&data_, &len_, &error, &thrown)) {
-    case Reader::Outcome::kData:
-      pos_ = 0;
-      return true;
-    case Reader::Outcome::kEnd:
-      eof_ = true;
-      return false;
-    case Reader::Outcome::kFailed:
-      throw PosixError<EReadError>(path_, error);
-    case Reader::Outcome::kShrunk:
-      throw EReadError(ShrunkMessage(path_));
-    case Reader::Outcome::kThrown:
-      std::rethrow_exception(thrown);
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
   }
-  return false;
-}
-
-bool TFileStream::Impl::Refill() {
-  const long n = ReadOnce(fd_, own_, kBufferSize);
-  if (n < 0) throw PosixError<EReadError>(path_, errno);
-  return TakeOwnRead(n);
-}
-
-bool TFileStream::Impl::TakeOwnRead(long n) {
-  if (n > 0) {
-    data_ = own_;
-    pos_ = 0;
-    len_ = static_cast<int>(n);
-    taken_ += n;
-    return true;
+  if (error != 0) {
+    ::close(fd);
+    throw PosixError<EFOpenError>(path, error);
   }
-  eof_ = true;
-  if (taken_ < size_ && Shrunk(fd_, size_)) throw EReadError(ShrunkMessage(path_));
-  return false;
-}
-
-int TFileStream::Impl::Read(void* buffer, int count) {
-  if (count <= 0) return 0;
-  auto* out = static_cast<unsigned char*>(buffer);
-  int done = 0;
-  while (done < count) {
-    if (pos_ == len_) {
-      if (eof_ || !NextBuffer()) break;
-    }
-    int take = len_ - pos_;
-    if (take > count - done) take = count - done;
-    std::memcpy(out + done, data_ + pos_, static_cast<size_t>(take));
-    pos_ += take;
-    done += take;
+  const bool regular = S_ISREG(st.st_mode);
+  const std::int64_t size = regular ? static_cast<std::int64_t>(st.st_size) : 0;
+  if (regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  std::unique_ptr<PosixSource> source;
+  try {
+    source = std::make_unique<PosixSource>(fd, size);
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    throw PosixError<EFOpenError>(path, ENOMEM);
   }
-  return done;
+  try {
+    return std::make_unique<ReadAheadStream>(path, std::move(source), regular, size);
+  } catch (const std::bad_alloc&) {
+    throw PosixError<EFOpenError>(path, ENOMEM);
+  }
 }
-
-TFileStream::TFileStream(const AnsiString& path, std::uint16_t mode)
-    : impl_(new Impl(path, mode)) {}
-TFileStream::~TFileStream() { delete impl_; }
-std::int64_t TFileStream::Size() const { return impl_->Size(); }
-int TFileStream::Read(void* buffer, int count) { return impl_->Read(buffer, count); }
-bool TFileStream::ReadsAhead() const { return impl_->ReadsAhead(); }
