@@ -2,7 +2,9 @@
 #
 #   make run     install what is missing, build, start the program
 #                (headless under Xvfb, with a screenshot, when there is no display)
-#   make test    install, build, run the tests, then the sanitizer suites
+#   make test    install, build, run the tests, then the sanitizer suites and the Windows tests
+#   make windows install, cross-build the Windows tree (MinGW-w64) in WIN_DIR
+#   make test-windows  the Windows tests, under Wine (a prefix in WIN_DIR/wineprefix)
 #   make bench   install, build, run the benchmarks
 #   make install install, build, then install the program under PREFIX
 #                (DESTDIR=dir puts it under dir/PREFIX instead, for staging)
@@ -19,6 +21,10 @@
 #                0 skips them: make test SANITIZERS=0
 #   SAN_JOBS     parallel build jobs for the sanitizer trees (default 2)
 #   TSAN_TESTS   regex of the CTest names run under TSan (default: the Concurrency suites)
+#   WINDOWS      1 (default) runs the Windows tests under Wine after the others in make test;
+#                0 skips them: make test WINDOWS=0
+#   WIN_DIR      the Windows tree (default build-windows)
+#   WIN_JOBS     parallel build jobs for the Windows tree (default 2)
 #   BENCH_ARGS   arguments for the benchmark binary, e.g. --benchmark_filter=Md5
 #   PREFIX       where make install puts the program (default /usr/local)
 #   DESTDIR      staging folder prepended to PREFIX by make install (default none)
@@ -41,6 +47,10 @@ BUILD_TYPE  ?= Release
 SAN_BUILD_TYPE ?= Debug
 SAN_WERROR     ?= OFF
 SANITIZERS  ?= 1
+WINDOWS     ?= 1
+WIN_DIR     ?= build-windows
+WIN_JOBS    ?= 2
+WIN_TOOLCHAIN := $(CURDIR)/cmake/toolchains/mingw-w64-x86_64.cmake
 TSAN_TESTS  ?= Concurrency
 CTEST_FLAGS ?= --output-on-failure --timeout 900
 BENCH_ARGS  ?=
@@ -73,7 +83,7 @@ define configure
 endef
 
 .PHONY: all deps configure build run test test-main test-asan test-tsan bench fuzz clean \
-        install package format format-check
+        install package format format-check windows test-windows
 
 all: build
 
@@ -103,6 +113,11 @@ ifeq ($(SANITIZERS),1)
 else
 	@echo "Sanitizer suites skipped (SANITIZERS=$(SANITIZERS))"
 endif
+ifeq ($(WINDOWS),1)
+	@$(MAKE) --no-print-directory test-windows
+else
+	@echo "Windows tests skipped (WINDOWS=$(WINDOWS))"
+endif
 
 test-main:
 	ctest --test-dir $(BUILD_DIR) $(CTEST_FLAGS)
@@ -122,6 +137,16 @@ format: deps
 
 format-check: deps
 	@bash scripts/format.sh --check
+
+# The Windows tree: the toolchain is only given to a new tree, whose generator it fixes too.
+windows: deps
+	@cmake -S . -B $(WIN_DIR) $(if $(wildcard $(WIN_DIR)/CMakeCache.txt),,-G "$(GENERATOR)" \
+	  -DCMAKE_TOOLCHAIN_FILE=$(WIN_TOOLCHAIN)) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQM_WERROR=OFF \
+	  $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(WIN_DIR) --parallel $(WIN_JOBS)
+
+test-windows: windows
+	ctest --test-dir $(WIN_DIR) $(CTEST_FLAGS)
 
 bench: build
 	"$(BUILD_DIR)/bench/quillmere_bench" $(BENCH_ARGS)
@@ -163,7 +188,7 @@ fuzz:
 	exit $$status
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR) out
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR) $(WIN_DIR) out
 
 # A literal comma for use inside $(call ...).
 , := ,

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Makes the Wine prefix the Windows tests run in, from nothing, without a display and without
+# the Mono and Gecko installers' prompts; 宋体 (SimSun), which the forms ask for, is mapped to
+# a CJK font the set-up installs. Idempotent: a finished prefix is left alone, a half-made one
+# (an interrupted run) is made again.
+#
+# Usage: tests/windows/wine-prefix.sh DIR     (or WINEPREFIX=DIR tests/windows/wine-prefix.sh)
+#   QM_WINE      the Wine loader (default: Debian's 64-bit /usr/lib/wine/wine64)
+#   QM_CJK_FONT  the family 宋体 and SimSun stand for (default: WenQuanYi Zen Hei)
+set -euo pipefail
+
+prefix="${1:-${WINEPREFIX:-}}"
+if [ -z "$prefix" ]; then
+  echo "usage: $0 DIR (or set WINEPREFIX)" >&2
+  exit 2
+fi
+WINEPREFIX="$(realpath -m "$prefix")"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine="${QM_WINE:-/usr/lib/wine/wine64}"
+font="${QM_CJK_FONT:-WenQuanYi Zen Hei}"
+done_mark="$WINEPREFIX/.quillmere-prefix"
+
+[ -f "$done_mark" ] && exit 0
+
+# Only one maker at a time (parallel test runs share the prefix).
+mkdir -p "$(dirname "$WINEPREFIX")"
+exec 9>"$WINEPREFIX.lock"
+flock 9
+[ -f "$done_mark" ] && exit 0
+
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+# A console prefix needs no display: without one, Wine falls back to its null driver.
+"$wine" wineboot -i >/dev/null 2>&1
+# The arguments are UTF-8: Wine decodes a command line in the Unix locale's charset.
+replacements='HKCU\Software\Wine\Fonts\Replacements'
+for family in "宋体" "SimSun" "新宋体" "NSimSun"; do
+  LC_ALL=C.UTF-8 "$wine" reg add "$replacements" /v "$family" /t REG_SZ /d "$font" /f \
+    >/dev/null 2>&1
+done
+# wineboot returns before the registry is written out; wait for the server to finish.
+wineserver -w
+touch "$done_mark"
