@@ -80,11 +80,13 @@ DWORD OpenError(const AnsiString& path, DWORD error) {
 }
 }  // namespace
 
+using ReadFunction = TFileStream::ReadFunction;
+
 // Reads a file from its current offset to its end on a thread of its own, into a ring of
 // kBuffers buffers, and hands them to the stream in order. The stream holds at most one
 // buffer at a time; the reader fills the others meanwhile. An error or the end is reported
 // after every buffer read before it.
-class TFileStream::Reader {
+class Reader {
  public:
   enum class Outcome { kData, kEnd, kFailed, kShrunk, kThrown };
 
@@ -212,9 +214,38 @@ class TFileStream::Reader {
   std::thread thread_;  // last: it starts once everything above is ready
 };
 
+class TFileStream::Impl {
+ public:
+  Impl(const AnsiString& path, std::uint16_t mode);
+  ~Impl();
+  std::int64_t Size() const { return size_; }
+  int Read(void* buffer, int count);
+  bool ReadsAhead() const { return reader_ != nullptr; }
+
+ private:
+  bool NextBuffer();
+  bool Refill();
+  // Takes the n >= 0 bytes just read into own_: true when there were some, false at the end
+  // (throws when the file got shorter than Size()).
+  bool TakeOwnRead(long n);
+
+  AnsiString path_;
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  std::int64_t taken_ = 0;               // bytes the system has given so far (read on this thread)
+  bool regular_ = false;                 // a file, which may be read ahead
+  bool ahead_ = false;                   // read ahead from now on (by reader_, if one could start)
+  Reader* reader_ = nullptr;             // null: read on the caller's thread
+  unsigned char* own_ = nullptr;         // the buffer read into on the caller's thread
+  const unsigned char* data_ = nullptr;  // the buffer being handed out
+  int pos_ = 0;
+  int len_ = 0;
+  bool eof_ = false;
+};
+
 void TFileStream::SetReadFunctionForTesting(ReadFunction fn) { g_read = fn ? fn : &SystemRead; }
 
-TFileStream::TFileStream(const AnsiString& path, std::uint16_t mode) : path_(path) {
+TFileStream::Impl::Impl(const AnsiString& path, std::uint16_t mode) : path_(path) {
   if ((mode & 0x0003) != fmOpenRead) {
     throw EFOpenError(path + ": only reading is supported");
   }
@@ -251,7 +282,7 @@ TFileStream::TFileStream(const AnsiString& path, std::uint16_t mode) : path_(pat
   }
 }
 
-TFileStream::~TFileStream() {
+TFileStream::Impl::~Impl() {
   delete reader_;
   std::free(own_);
   if (fd_ != -1) CloseHandle(FileHandle(fd_));
@@ -260,7 +291,7 @@ TFileStream::~TFileStream() {
 // A file that fits in one buffer is read here, on the caller's thread; a larger one is read
 // ahead on a reader thread from its first read on, so that the disk is read while the caller
 // hashes. With a test's read seam, every read of a file is the reader's, as on POSIX.
-bool TFileStream::NextBuffer() {
+bool TFileStream::Impl::NextBuffer() {
   const ReadFunction read = CurrentRead();
   if (regular_ && !reader_ && !ahead_) {
     if (size_ > kBufferSize || read != &SystemRead) {
@@ -293,14 +324,14 @@ bool TFileStream::NextBuffer() {
   return false;
 }
 
-bool TFileStream::Refill() {
+bool TFileStream::Impl::Refill() {
   DWORD error = ERROR_SUCCESS;
   const long n = ReadOnce(CurrentRead(), fd_, own_, kBufferSize, &error);
   if (n < 0) throw Win32Error<EReadError>(path_, error);
   return TakeOwnRead(n);
 }
 
-bool TFileStream::TakeOwnRead(long n) {
+bool TFileStream::Impl::TakeOwnRead(long n) {
   if (n > 0) {
     data_ = own_;
     pos_ = 0;
@@ -313,7 +344,7 @@ bool TFileStream::TakeOwnRead(long n) {
   return false;
 }
 
-int TFileStream::Read(void* buffer, int count) {
+int TFileStream::Impl::Read(void* buffer, int count) {
   if (count <= 0) return 0;
   auto* out = static_cast<unsigned char*>(buffer);
   int done = 0;
@@ -329,3 +360,10 @@ int TFileStream::Read(void* buffer, int count) {
   }
   return done;
 }
+
+TFileStream::TFileStream(const AnsiString& path, std::uint16_t mode)
+    : impl_(new Impl(path, mode)) {}
+TFileStream::~TFileStream() { delete impl_; }
+std::int64_t TFileStream::Size() const { return impl_->Size(); }
+int TFileStream::Read(void* buffer, int count) { return impl_->Read(buffer, count); }
+bool TFileStream::ReadsAhead() const { return impl_->ReadsAhead(); }
