@@ -122,6 +122,7 @@ TGroupBox::TGroupBox(TComponent* Owner) : TWinControl(Owner) {
   // it (the backend's procedure answers for them).
   SetWidget(
       CreateControlWindow(L"BUTTON", BS_GROUPBOX | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, this));
+  DataOf(Widget())->erase_face = true;
 }
 AnsiString TGroupBox::Caption() const { return TextOf(Widget()); }
 void TGroupBox::SetCaption(const AnsiString& caption) { ShowText(Widget(), caption); }

@@ -1,8 +1,9 @@
 #include "platform/win32/Win32Shell.h"
 
 #undef WINAPI
-#include <shellapi.h>
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <shellapi.h>
 
 namespace platform::win32 {
 void SystemDragAcceptFiles(HWND window, bool accept) {

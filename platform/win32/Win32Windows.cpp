@@ -46,11 +46,21 @@ bool AnswerForChildren(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& resu
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT: {
       WindowData* data = DataOf(reinterpret_cast<HWND>(lparam));
-      if (!data || data->system_color < 0) return false;
+      if (!data) return false;
+      // A box keeps its own colour; labels, group and check boxes show the window's face.
+      int color = data->system_color;
+      if (color < 0 && message == WM_CTLCOLOREDIT) return false;
+      if (color < 0) color = COLOR_BTNFACE;
       auto dc = reinterpret_cast<HDC>(wparam);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(dc, GetSysColor(data->system_color));
-      result = reinterpret_cast<LRESULT>(GetSysColorBrush(data->system_color));
+      SetBkColor(dc, GetSysColor(color));
+      result = reinterpret_cast<LRESULT>(GetSysColorBrush(color));
+      return true;
+    }
+    case WM_CTLCOLORBTN: {
+      if (!DataOf(reinterpret_cast<HWND>(lparam))) return false;
+      SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
+      result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
       return true;
     }
     default:
@@ -72,6 +82,15 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   LRESULT result = 0;
   if (AnswerForChildren(message, wparam, lparam, result)) return result;
   switch (message) {
+    case WM_ERASEBKGND:
+      // A group box draws only its frame and caption: what is inside is the window's face.
+      if (data->erase_face) {
+        RECT r{};
+        GetClientRect(window, &r);
+        FillRect(reinterpret_cast<HDC>(wparam), &r, GetSysColorBrush(COLOR_BTNFACE));
+        return TRUE;
+      }
+      break;
     case WM_CONTEXTMENU:
       if (data->on_context_menu && data->on_context_menu(lparam)) return 0;
       break;

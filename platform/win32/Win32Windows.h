@@ -7,8 +7,9 @@
 #include "platform/win32/Win32Text.h"
 
 #undef WINAPI
-#include <commctrl.h>
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <commctrl.h>
 
 #include <functional>
 #include <vector>
@@ -26,6 +27,7 @@ struct WindowData {
   std::vector<std::function<void()>> after_frame;  // run by the frame timer
   int system_color = -1;                           // background: COLOR_* index, or -1
   bool tab_leaves = false;                         // Tab moves on, even from a multi-line box
+  bool erase_face = false;                         // its background is the window's face
   HFONT font = nullptr;                            // a form's font, owned
   WNDPROC original = nullptr;                      // the class's procedure, for a control
 };
