@@ -10,11 +10,9 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -33,6 +31,27 @@ constexpr int kRefill = kBuffers / 2;
 constexpr DWORD kErrorDirectoryNotSupported = 336;
 
 HANDLE FileHandle(int fd) { return LongToHandle(fd); }
+
+// The system's slim lock, held for a scope. The ring hands over a buffer per 64 KiB: with the
+// system's own lock and condition variables a hand-off stays in user space when no one waits
+// (std::condition_variable on MinGW's winpthreads signals a semaphore each time, which Wine
+// turns into a server call).
+class SlimLock {
+ public:
+  explicit SlimLock(SRWLOCK* lock) : lock_(lock) { AcquireSRWLockExclusive(lock_); }
+  ~SlimLock() { ReleaseSRWLockExclusive(lock_); }
+  SlimLock(const SlimLock&) = delete;
+  SlimLock& operator=(const SlimLock&) = delete;
+
+ private:
+  SRWLOCK* lock_;
+};
+
+// Waits on condition, with lock held, until done() holds.
+template <class Done>
+void WaitUntil(CONDITION_VARIABLE* condition, SRWLOCK* lock, Done done) {
+  while (!done()) SleepConditionVariableSRW(condition, lock, INFINITE, 0);
+}
 
 // A read of count bytes at the file's offset: the bytes read, 0 at the end, -1 with the reason
 // in GetLastError().
@@ -106,10 +125,10 @@ class Reader {
   // Stops the reader and waits for it: at most the one system read under way is finished.
   ~Reader() {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      SlimLock lock(&mutex_);
       stop_ = true;
     }
-    space_.notify_one();
+    WakeConditionVariable(&space_);
     thread_.join();
     std::free(memory_);
   }
@@ -121,14 +140,18 @@ class Reader {
   // it; then how the file ended, for good: kEnd, kFailed (*error is the Win32 code), kShrunk,
   // or kThrown (*thrown is what the read threw).
   Outcome Next(const unsigned char** data, int* len, DWORD* error, std::exception_ptr* thrown) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    SlimLock lock(&mutex_);
     if (holding_) {
       holding_ = false;
       head_ = (head_ + 1) % kBuffers;
       --filled_;
-      if (reader_waiting_ && filled_ <= kBuffers - kRefill) space_.notify_one();
+      if (reader_waiting_ && filled_ <= kBuffers - kRefill) WakeConditionVariable(&space_);
     }
-    filled_or_done_.wait(lock, [this] { return filled_ > 0 || done_; });
+    if (filled_ == 0 && !done_) {
+      stream_waiting_ = true;
+      WaitUntil(&filled_or_done_, &mutex_, [this] { return filled_ > 0 || done_; });
+      stream_waiting_ = false;
+    }
     if (filled_ > 0) {
       holding_ = true;
       *data = memory_ + std::size_t(head_) * kBufferSize;
@@ -146,10 +169,10 @@ class Reader {
     std::int64_t taken = taken_;
     for (;;) {
       {
-        std::unique_lock<std::mutex> lock(mutex_);
+        SlimLock lock(&mutex_);
         if (filled_ == kBuffers) {
           reader_waiting_ = true;
-          space_.wait(lock, [this] { return stop_ || filled_ <= kBuffers - kRefill; });
+          WaitUntil(&space_, &mutex_, [this] { return stop_ || filled_ <= kBuffers - kRefill; });
           reader_waiting_ = false;
         }
         if (stop_) return;
@@ -172,8 +195,10 @@ class Reader {
       } else if (n == 0) {
         outcome = taken < size_ && Shrunk(fd_, size_) ? Outcome::kShrunk : Outcome::kEnd;
       }
+      bool wake = false;
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        SlimLock lock(&mutex_);
+        wake = stream_waiting_;
         if (outcome == Outcome::kData) {
           lens_[tail] = static_cast<int>(n);
           ++filled_;
@@ -184,7 +209,7 @@ class Reader {
           thrown_ = thrown;
         }
       }
-      filled_or_done_.notify_one();
+      if (wake) WakeConditionVariable(&filled_or_done_);
       if (outcome != Outcome::kData) return;
       taken += n;
       tail = (tail + 1) % kBuffers;
@@ -197,14 +222,16 @@ class Reader {
   const ReadFunction read_;
   unsigned char* memory_ = nullptr;  // kBuffers buffers of kBufferSize bytes
 
-  std::mutex mutex_;
-  std::condition_variable space_;           // the reader waits here for a free buffer
-  std::condition_variable filled_or_done_;  // the stream waits here for a filled one
+  SRWLOCK mutex_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE space_ = CONDITION_VARIABLE_INIT;           // the reader waits here
+  CONDITION_VARIABLE filled_or_done_ = CONDITION_VARIABLE_INIT;  // and the stream here
+
   int lens_[kBuffers] = {};
   int head_ = 0;          // the next buffer the stream takes
   int filled_ = 0;        // buffers filled and not given back, the one held included
   bool holding_ = false;  // the stream holds the buffer at head_
   bool reader_waiting_ = false;
+  bool stream_waiting_ = false;
   bool done_ = false;  // the reader has ended; outcome_ and error_ say how
   Outcome outcome_ = Outcome::kEnd;
   DWORD error_ = ERROR_SUCCESS;

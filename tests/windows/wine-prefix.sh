@@ -7,6 +7,7 @@
 # Usage: tests/windows/wine-prefix.sh DIR     (or WINEPREFIX=DIR tests/windows/wine-prefix.sh)
 #   QM_WINE      the Wine loader (default: Debian's 64-bit /usr/lib/wine/wine64)
 #   QM_CJK_FONT  the family 宋体 and SimSun stand for (default: WenQuanYi Zen Hei)
+# A new prefix takes 10 to 20 s; a finished one, a few milliseconds.
 set -euo pipefail
 
 prefix="${1:-${WINEPREFIX:-}}"
@@ -17,6 +18,9 @@ fi
 WINEPREFIX="$(realpath -m "$prefix")"
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine="${QM_WINE:-/usr/lib/wine/wine64}"
+# The server beside the loader (Debian: /usr/lib/wine/wineserver), else the one on the PATH.
+server="$(dirname "$wine")/wineserver"
+[ -x "$server" ] || server=wineserver
 font="${QM_CJK_FONT:-WenQuanYi Zen Hei}"
 done_mark="$WINEPREFIX/.quillmere-prefix"
 
@@ -39,5 +43,5 @@ for family in "宋体" "SimSun" "新宋体" "NSimSun"; do
     >/dev/null 2>&1
 done
 # wineboot returns before the registry is written out; wait for the server to finish.
-wineserver -w
+"$server" -w
 touch "$done_mark"

@@ -1,7 +1,7 @@
-// The narrow charset on Windows: the ANSI code page, as the system's own A calls use it.
-#include <cstdio>
-
+// Text at the window boundary: UTF-8 layouts and ANSI program strings to and from UTF-16.
 #include "platform/win32/Win32Text.h"
+
+#include <cstdio>
 
 // After the layer's headers: their Win32-style names are constants that <windows.h> would
 // turn into macros first.
@@ -78,75 +78,3 @@ AnsiString WideToAnsiExact(const std::wstring& text) {
 }
 
 }  // namespace platform::win32
-
-void SetLocaleFromEnvironment() {
-  // Nothing to choose: the ANSI code page is the narrow charset, as the system set it.
-}
-
-std::string NarrowCharset() {
-  UINT acp = GetACP();
-  if (acp == CP_UTF8) return "UTF-8";
-  return "CP" + std::to_string(acp);
-}
-
-bool NarrowCharsetIsUtf8() { return GetACP() == CP_UTF8; }
-
-// The shortest run of bytes from s[at] that the code page decodes into one character.
-bool DecodeCharacter(const AnsiString& s, std::size_t at, char32_t& code, std::size_t& size) {
-  size = 1;
-  const std::size_t left = s.size() - at;
-  for (std::size_t n = 1; n <= 4 && n <= left; ++n) {
-    wchar_t units[2];
-    int got = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, s.data() + at, static_cast<int>(n),
-                                  units, 2);
-    if (got == 1 && (units[0] < 0xD800 || units[0] > 0xDFFF)) {
-      code = units[0];
-      size = n;
-      return true;
-    }
-    if (got == 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF && units[1] >= 0xDC00 &&
-        units[1] <= 0xDFFF) {
-      code = 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) + (units[1] - 0xDC00);
-      size = n;
-      return true;
-    }
-    if (got > 0) return false;
-  }
-  return false;
-}
-
-AnsiString AnsiLowerCase(const AnsiString& s) {
-  AnsiString out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    char32_t code = 0;
-    std::size_t size = 1;
-    if (!DecodeCharacter(s, i, code, size)) {
-      out.push_back(s[i]);  // not a character of this code page: keep the byte
-      ++i;
-      continue;
-    }
-    std::wstring wide = platform::win32::AnsiToWide(s.substr(i, size));
-    CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-    BOOL used_default = FALSE;
-    AnsiString lower;
-    if (platform::win32::TakesDefaultChar(GetACP())) {
-      int n =
-          WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
-                              static_cast<int>(wide.size()), nullptr, 0, nullptr, &used_default);
-      lower.resize(static_cast<std::size_t>(n));
-      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                          lower.data(), n, nullptr, &used_default);
-    } else {
-      lower = platform::win32::WideToAnsi(wide);
-    }
-    out += used_default || lower.empty() ? s.substr(i, size) : lower;
-    i += size;
-  }
-  return out;
-}
-
-AnsiString Utf8ToAnsi(const std::string& utf8) {
-  return platform::win32::WideToAnsi(platform::win32::Utf8ToWide(utf8));
-}
