@@ -5,19 +5,25 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/Clipbrd.h"
 #include "platform/FormReader.h"
 #include "platform/LayoutResources.h"
+#include "platform/Thread.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
 
 #undef WINAPI
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <commctrl.h>
 
 namespace {
 
@@ -269,6 +275,76 @@ TEST(StringJobWin32, ClickAddsTheDigestLineOfTheTypedText) {
   // The box holds the line with its CR LF, as the system's edit box breaks lines.
   EXPECT_NE(shown.find(Wide(line) + L"\r\n"), std::wstring::npos);
   EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// A drop as the shell delivers it: WM_DROPFILES with the system's own drop handle, whose name
+// the window reads back through DragQueryFileA; the file's digest line follows.
+TEST(DropWin32, DroppedFileGetsItsDigestLine) {
+  MakeProgramWindows();
+  testing_support::MessageBoxRecorder boxes;
+  char folder[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathA(MAX_PATH, folder), 0u);
+  const std::string path = std::string(folder) + "quillmere-drop-test.bin";
+  std::string bytes(300000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+  // The shell's DROPFILES header, then the names, each zero-ended, and one more zero.
+  struct DropFilesHeader {
+    DWORD files_offset;
+    POINT at;
+    BOOL non_client;
+    BOOL wide;
+  };
+  HGLOBAL drop = GlobalAlloc(GHND, sizeof(DropFilesHeader) + path.size() + 2);
+  ASSERT_NE(drop, nullptr);
+  auto* header = static_cast<DropFilesHeader*>(GlobalLock(drop));
+  header->files_offset = sizeof(DropFilesHeader);
+  std::memcpy(reinterpret_cast<char*>(header) + sizeof(DropFilesHeader), path.c_str(),
+              path.size() + 1);
+  GlobalUnlock(drop);
+
+  int before = FormMain->mmoMD5->Lines()->Count();
+  SendMessageW(FormMain->Widget(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return FormMain->mmoMD5->Lines()->Count() == before + 1 && TThread::LiveCount() == 0;
+  }));
+  std::string line = FormMain->mmoMD5->Lines()->Strings(before);
+  std::string upper = line.substr(0, 32);
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(upper, testing_support::OpenSslMd5(bytes));
+  EXPECT_EQ(line.substr(32), "   " + path);
+  EXPECT_EQ(FormMain->pbMD5Process->Position(), FormMain->pbMD5Process->Max());
+  // The bar's window catches up within a frame of the last step: full.
+  EXPECT_TRUE(testing_support::WaitUntil([] {
+    return SendMessageW(FormMain->pbMD5Process->Widget(), PBM_GETPOS, 0, 0) ==
+           FormMain->pbMD5Process->Max();
+  }));
+  EXPECT_TRUE(boxes.Shown().empty());
+  DeleteFileA(path.c_str());
+}
+
+// Copy puts the selection on the system's clipboard as the ANSI bytes and as UTF-16 beside them.
+TEST(ClipboardWin32, CopyPutsTheSelectionAsTextAndAsUnicode) {
+  MakeProgramWindows();
+  FormMain->mmoMD5->Lines()->Add("0123456789abcdef0123456789abcdef   copied");
+  FormMain->mmoMD5->SelectAll();
+  AnsiString selected = FormMain->mmoMD5->SelText();
+  ASSERT_NE(selected.find("copied"), std::string::npos);
+  FormMain->mniCopy->Click();
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE text = GetClipboardData(CF_TEXT);
+  HANDLE unicode = GetClipboardData(CF_UNICODETEXT);
+  std::string ansi = text ? static_cast<const char*>(GlobalLock(text)) : "";
+  std::wstring wide = unicode ? static_cast<const wchar_t*>(GlobalLock(unicode)) : L"";
+  if (text) GlobalUnlock(text);
+  if (unicode) GlobalUnlock(unicode);
+  CloseClipboard();
+  EXPECT_EQ(ansi, selected);
+  EXPECT_EQ(wide, Wide(selected));  // ASCII: the same in every code page
+  EXPECT_EQ(Clipboard()->AsText(), selected);
 }
 
 }  // namespace
