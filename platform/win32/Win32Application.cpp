@@ -30,8 +30,11 @@ void SetUiThreadToThisThread() {
   g_ui_thread.store(GetCurrentThreadId(), std::memory_order_release);
 }
 
+// Not ExitProcess: it would stop the jobs' threads wherever they are and then run the DLLs'
+// detach code, which can wait for a lock that a stopped thread held.
 void EndProcessNow(int code) {
   std::fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
   ExitProcess(static_cast<UINT>(code));
 }
 }  // namespace platform::win32
