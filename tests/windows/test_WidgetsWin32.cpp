@@ -347,4 +347,42 @@ TEST(ClipboardWin32, CopyPutsTheSelectionAsTextAndAsUnicode) {
   EXPECT_EQ(Clipboard()->AsText(), selected);
 }
 
+// Return on the focused button presses it, as the dialog manager turns the key into the
+// window's default command: the message loop hands keys to IsDialogMessage.
+TEST(KeyboardWin32, ReturnOnTheFocusedButtonPressesIt) {
+  MakeProgramWindows();
+  testing_support::MessageBoxRecorder boxes;
+  FormMain->Show();
+  SetWindowTextA(FormMain->edtMD5String->Widget(), "keyboard");
+  int before = FormMain->mmoMD5->Lines()->Count();
+  HWND button = FormMain->btnMD5StrCompute->Widget();
+  SetFocus(button);
+  ASSERT_EQ(GetFocus(), button);
+  for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+    MSG key{button, message, VK_RETURN, 1, 0, {0, 0}};
+    if (message == WM_KEYUP) key.lParam |= 0xC0000000;
+    IsDialogMessageW(FormMain->Widget(), &key);
+  }
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return FormMain->mmoMD5->Lines()->Count() == before + 1 && TThread::LiveCount() == 0;
+  }));
+  EXPECT_EQ(FormMain->mmoMD5->Lines()->Strings(before).substr(32), "   keyboard");
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// The busy cursor is the one the forms answer WM_SETCURSOR with, over their client area,
+// until the default comes back.
+TEST(CursorWin32, AppStartingWhileBusyThenTheArrow) {
+  MakeProgramWindows();
+  HWND memo = FormMain->mmoMD5->Widget();
+  LPARAM over_client = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+  Screen->SetCursor(crAppStart);
+  SendMessageW(memo, WM_SETCURSOR, reinterpret_cast<WPARAM>(memo), over_client);
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_APPSTARTING));
+  Screen->SetCursor(crDefault);
+  SendMessageW(FormMain->Widget(), WM_SETCURSOR, reinterpret_cast<WPARAM>(FormMain->Widget()),
+               over_client);
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+}
+
 }  // namespace
