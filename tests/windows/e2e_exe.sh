@@ -19,9 +19,9 @@ if [ -z "${QM_E2E_INSIDE:-}" ]; then
 fi
 
 app_pid=""
+# Only the program started here: the prefix's server may serve other tests at the same time.
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
 
