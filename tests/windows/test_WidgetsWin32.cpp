@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CharsetSamples.h"
 #include "platform/Clipbrd.h"
 #include "platform/FormReader.h"
 #include "platform/LayoutResources.h"
@@ -383,6 +384,50 @@ TEST(CursorWin32, AppStartingWhileBusyThenTheArrow) {
   SendMessageW(FormMain->Widget(), WM_SETCURSOR, reinterpret_cast<WPARAM>(FormMain->Widget()),
                over_client);
   EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+}
+
+// Typed text is hashed as its bytes in the ANSI code page (936 under a Chinese locale), as
+// iconv writes them; a character the code page cannot hold is refused in the exception box.
+class StringJobCodePage : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeProgramWindows(); }
+  void Type(const std::string& utf8) {
+    SetWindowTextW(FormMain->edtMD5String->Widget(), Wide(utf8).c_str());
+  }
+  void Press() { FormMain->btnMD5StrCompute->Click(); }
+  testing_support::MessageBoxRecorder boxes_;
+};
+
+TEST_F(StringJobCodePage, TypedTextIsHashedAsTheCodePagesBytes) {
+  const CharsetSample* sample = nullptr;
+  for (const CharsetSample& s : kCharsetSamples) {
+    if (s.code_page == GetACP()) sample = &s;
+  }
+  if (!sample) GTEST_SKIP() << "no sample for code page " << GetACP();
+  const std::string bytes(sample->bytes.begin(), sample->bytes.end());
+  int before = FormMain->mmoMD5->Lines()->Count();
+  Type(sample->utf8);
+  Press();
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return FormMain->mmoMD5->Lines()->Count() == before + 1 && TThread::LiveCount() == 0;
+  }));
+  std::string line = FormMain->mmoMD5->Lines()->Strings(before);
+  std::string upper = line.substr(0, 32);
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(upper, testing_support::OpenSslMd5(bytes));
+  EXPECT_EQ(line.substr(32), "   " + bytes);
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+TEST_F(StringJobCodePage, TextTheCodePageCannotHoldIsRefused) {
+  int before = FormMain->mmoMD5->Lines()->Count();
+  Type("MD5 \xF0\x9F\x98\x80");  // U+1F600, in no ANSI code page
+  Press();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !boxes_.Shown().empty(); }));
+  EXPECT_EQ(boxes_.Shown()[0].flags, MB_ICONSTOP | MB_OK);
+  EXPECT_NE(boxes_.Shown()[0].text.find("U+1F600"), std::string::npos) << boxes_.Shown()[0].text;
+  EXPECT_TRUE(testing_support::WaitUntil([] { return TThread::LiveCount() == 0; }));
+  EXPECT_EQ(FormMain->mmoMD5->Lines()->Count(), before);
 }
 
 }  // namespace
