@@ -2,7 +2,8 @@
 # The real quillmere.exe under Wine, driven as a person would, in a private Xvfb: a file dragged
 # in from a file manager (XDND, which Wine turns into WM_DROPFILES) gets the line md5sum gives,
 # copied through the results list's popup menu to the desktop's clipboard; closing the window
-# while a large file is hashed ends the program with exit code 0.
+# while a large file is hashed ends the program with exit code 0. Screenshots of both are left in
+# WORK_DIR (dropped.png, hashing.png).
 #
 # Usage (from CTest): e2e_exe.sh QUILLMERE_EXE QM_DRAGSOURCE WORK_DIR
 # Environment: WINEPREFIX, QM_WINE (the Wine loader).
@@ -90,6 +91,7 @@ for attempt in 1 2 3 4 5 6 7 8 9 10; do
   sleep 0.5
 done
 copied="${copied%$'\n'}"
+import -window root "$work/dropped.png" || true
 [ "${copied:0:32}" = "$expected" ] || fail "copied '$copied', md5sum says $expected"
 case "$copied" in *'\small file.bin') ;; *) fail "the line does not name the file: '$copied'" ;; esac
 xdotool key alt+F4
@@ -102,7 +104,7 @@ big="$work/big.bin"
 truncate -s 8G "$big"
 start_app
 drop "$big"
-sleep 0.5
+import -window root "$work/hashing.png" || true
 xdotool key alt+F4
 wait_for 30 sh -c "! kill -0 $app_pid" || fail "the program did not end while hashing"
 code=0
