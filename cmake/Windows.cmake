@@ -30,23 +30,53 @@ endif()
 # The ANSI calls by name (CreateFileA), on Windows Vista and later; no min/max macros.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0600)
 
-# The platform layer: its backend-neutral core and the Win32 backend, chosen here.
-file(GLOB QM_WIN32_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/win32/*.cpp)
-list(APPEND QM_WIN32_SOURCES ${PROJECT_SOURCE_DIR}/platform/FileStream.cpp
-     ${PROJECT_SOURCE_DIR}/platform/ReadAhead.cpp)
-add_library(quillmere_platform STATIC ${QM_WIN32_SOURCES}
-            ${PROJECT_SOURCE_DIR}/platform/DropNames.cpp ${PROJECT_SOURCE_DIR}/platform/SysUtils.cpp)
-target_include_directories(quillmere_platform PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(quillmere_platform PUBLIC Threads::Threads)
+# Layout resources are compiled into the binary as text, as on Linux.
+file(GLOB QM_LAYOUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/ui/*.dfm)
+set(QM_LAYOUT_CPP ${CMAKE_BINARY_DIR}/generated/LayoutResources.cpp)
+string(JOIN "|" QM_LAYOUT_LIST ${QM_LAYOUTS})
+add_custom_command(
+  OUTPUT ${QM_LAYOUT_CPP}
+  COMMAND ${CMAKE_COMMAND} -DOUT=${QM_LAYOUT_CPP} "-DLAYOUTS=${QM_LAYOUT_LIST}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/EmbedLayouts.cmake
+  DEPENDS ${QM_LAYOUTS} ${PROJECT_SOURCE_DIR}/cmake/EmbedLayouts.cmake
+  COMMENT "Embedding layout resources"
+  VERBATIM)
+# No binary resource is embedded: MAINICON is a real icon in the resource script.
+set(QM_BINARY_CPP ${CMAKE_BINARY_DIR}/generated/BinaryResources.cpp)
+add_custom_command(
+  OUTPUT ${QM_BINARY_CPP}
+  COMMAND ${CMAKE_COMMAND} -DOUT=${QM_BINARY_CPP} -DRESOURCES= -P ${PROJECT_SOURCE_DIR}/cmake/EmbedBinary.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/EmbedBinary.cmake
+  COMMENT "Embedding binary resources"
+  VERBATIM)
 
-# The engine, without the main window's DigestFile (engine/DigestFile.cpp), which needs the
-# forms of the Win32 backend.
-add_library(quillmere_engine STATIC ${PROJECT_SOURCE_DIR}/engine/Xmd5.cpp)
-target_link_libraries(quillmere_engine PUBLIC quillmere_platform)
+# The platform layer: its backend-neutral core and the Win32 backend, chosen here. The
+# backend's api/ folder tells the contract what a control holds (a window).
+file(GLOB QM_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/*.cpp
+     ${PROJECT_SOURCE_DIR}/platform/win32/*.cpp)
+list(FILTER QM_PLATFORM_SOURCES EXCLUDE REGEX ".*/platform/win32/EntryPoint\\.cpp$")
+add_library(quillmere_platform STATIC ${QM_PLATFORM_SOURCES})
+target_include_directories(quillmere_platform PUBLIC ${PROJECT_SOURCE_DIR}
+                           ${PROJECT_SOURCE_DIR}/platform/win32/api)
+target_link_libraries(quillmere_platform PUBLIC Threads::Threads)
+target_link_libraries(quillmere_platform PRIVATE comctl32 shell32 user32 gdi32)
+
+# The program (engine, jobs, windows, start-up) links only the layer, as on Linux.
+file(GLOB QM_PROGRAM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/engine/*.cpp
+     ${PROJECT_SOURCE_DIR}/jobs/*.cpp ${PROJECT_SOURCE_DIR}/ui/*.cpp ${PROJECT_SOURCE_DIR}/app/*.cpp)
+add_library(quillmere_program STATIC ${QM_PROGRAM_SOURCES})
+target_link_libraries(quillmere_program PUBLIC quillmere_platform)
+target_sources(quillmere_program INTERFACE ${QM_LAYOUT_CPP} ${QM_BINARY_CPP})
 
 # The program's icon, version block and manifest.
 enable_language(RC)
 add_subdirectory(packaging/windows)
+
+# quillmere.exe: one file, statically linked, a GUI program (-mwindows), with its icon,
+# version block and manifest.
+add_executable(quillmere WIN32 ${PROJECT_SOURCE_DIR}/platform/win32/EntryPoint.cpp
+               $<TARGET_OBJECTS:quillmere_resources>)
+target_link_libraries(quillmere PRIVATE quillmere_program)
 
 if(QM_BUILD_TESTS)
   enable_testing()

@@ -3,7 +3,9 @@
 // are the backend's.
 #include "platform/Controls.h"
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 
 #include "platform/Forms.h"
 #include "platform/LayoutValues.h"
@@ -52,6 +54,18 @@ bool TControl::ReadProperty(const LayoutProperty& p) {
     return false;
   }
   return true;
+}
+
+std::vector<TControl*> platform::ChildrenInTabOrder(const TComponent& owner,
+                                                    const TWinControl* parent) {
+  std::vector<TControl*> children;
+  for (int i = 0; i < owner.ComponentCount(); ++i) {
+    auto* c = dynamic_cast<TControl*>(owner.Components(i));
+    if (c && c->Parent() == parent) children.push_back(c);
+  }
+  std::stable_sort(children.begin(), children.end(),
+                   [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
+  return children;
 }
 
 // ---- Captioned controls
@@ -224,6 +238,17 @@ void TProgressBar::RequestRefresh(bool now_on_ui) {
       Refresh();
     });
   });
+}
+
+TProgressBar::Shown TProgressBar::ShownRange() const {
+  int lo = min_.load(std::memory_order_relaxed);
+  int hi = max_.load(std::memory_order_relaxed);
+  int pos = Position();
+  if (hi <= lo) {
+    if (lo == std::numeric_limits<int>::max()) --lo;
+    hi = lo + 1;
+  }
+  return {lo, hi, pos};
 }
 
 bool TProgressBar::ReadProperty(const LayoutProperty& p) {

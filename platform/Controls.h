@@ -74,6 +74,11 @@ class TWinControl : public TControl {
   using TControl::TControl;
 };
 
+namespace platform {
+// The controls owner holds whose parent is parent, in tab order (stable for equal orders).
+std::vector<TControl*> ChildrenInTabOrder(const TComponent& owner, const TWinControl* parent);
+}  // namespace platform
+
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* Owner);
@@ -212,6 +217,12 @@ class TProgressBar : public TWinControl {
   void Refresh();
 
  private:
+  // What the widget shows: a range that is never empty (an empty one is drawn as "busy" by
+  // some backends; here it is just still) and the position in it.
+  struct Shown {
+    int lo, hi, pos;
+  };
+  Shown ShownRange() const;
   // now_on_ui: on the UI thread, bring the widget up to date at once rather than throttled.
   void RequestRefresh(bool now_on_ui);
   // Runs fn on the UI thread about one frame (~16 ms) from now, unless the bar is gone.

@@ -371,14 +371,7 @@ void TProgressBar::AfterAFrame(std::function<void()> fn) {
 
 void TProgressBar::Refresh() {
   auto* bar = static_cast<QProgressBar*>(Widget());
-  int lo = min_.load(std::memory_order_relaxed);
-  int hi = max_.load(std::memory_order_relaxed);
-  int pos = Position();
-  // Qt animates an empty range as "busy"; an empty bar here is just still.
-  if (hi <= lo) {
-    if (lo == std::numeric_limits<int>::max()) --lo;
-    hi = lo + 1;
-  }
+  const auto [lo, hi, pos] = ShownRange();
   if (bar->minimum() != lo || bar->maximum() != hi) bar->setRange(lo, hi);
   if (bar->value() != pos) bar->setValue(pos);
 }

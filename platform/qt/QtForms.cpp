@@ -23,14 +23,7 @@ constexpr int kFrameHeight = 39;
 // controls before the next sibling.
 void CollectTabChain(const TComponent& owner, const TWinControl* parent,
                      std::vector<QWidget*>& chain) {
-  std::vector<TControl*> children;
-  for (int i = 0; i < owner.ComponentCount(); ++i) {
-    auto* c = dynamic_cast<TControl*>(owner.Components(i));
-    if (c && c->Parent() == parent) children.push_back(c);
-  }
-  std::stable_sort(children.begin(), children.end(),
-                   [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
-  for (TControl* c : children) {
+  for (TControl* c : platform::ChildrenInTabOrder(owner, parent)) {
     if (c->Widget()->focusPolicy() & Qt::TabFocus) chain.push_back(c->Widget());
     if (auto* w = dynamic_cast<TWinControl*>(c)) CollectTabChain(owner, w, chain);
   }

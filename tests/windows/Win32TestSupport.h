@@ -1,0 +1,31 @@
+// The Windows test binary's helpers: the reference digest (shared with the portable tests),
+// and waiting on the message loop instead of sleeping (tests/support/TestSupport.h is Qt's).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Forms.h"
+#include "tests/support/ReferenceDigest.h"
+
+namespace testing_support {
+
+// Runs the message loop until cond holds or timeout_ms passes; returns cond's last value.
+bool WaitUntil(const std::function<bool()>& cond, int timeout_ms = 20000);
+
+// Every message box shown while it lives, answered at once with IDOK.
+class MessageBoxRecorder {
+ public:
+  MessageBoxRecorder();
+  ~MessageBoxRecorder();
+  const std::vector<MessageBoxRequest>& Shown() const { return shown_; }
+
+ private:
+  std::vector<MessageBoxRequest> shown_;
+};
+
+}  // namespace testing_support

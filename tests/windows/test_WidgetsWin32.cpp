@@ -1,0 +1,433 @@
+// The real windows on Win32, read back through the system: each control's window class, style,
+// place and text against its layout resource, the keyboard's tab order, and a string job from
+// the button's click to its result line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CharsetSamples.h"
+#include "platform/Clipbrd.h"
+#include "platform/FormReader.h"
+#include "platform/LayoutResources.h"
+#include "platform/Thread.h"
+#include "tests/windows/Win32TestSupport.h"
+#include "ui/frmMD5Cmp.h"
+#include "ui/frmMain.h"
+
+#undef WINAPI
+#include <windows.h>
+// After <windows.h>, which it needs.
+#include <commctrl.h>
+
+namespace {
+
+// Both windows, made once for the whole binary as start-up makes them.
+void MakeProgramWindows() {
+  if (FormMain) return;
+  Application->Initialize();
+  Application->SetTitle("Quillmere!");
+  Application->CreateForm(FormMain);
+  Application->CreateForm(FormMD5Cmp);
+}
+
+TForm* FormOf(const std::string& resource) {
+  MakeProgramWindows();
+  return resource == "TFORMMAIN" ? static_cast<TForm*>(FormMain) : static_cast<TForm*>(FormMD5Cmp);
+}
+
+const platform::LayoutProperty* Find(const platform::LayoutObject& o, const std::string& name) {
+  for (const auto& p : o.properties) {
+    if (p.name == name) return &p;
+  }
+  return nullptr;
+}
+
+int IntOf(const platform::LayoutObject& o, const std::string& name, int otherwise = 0) {
+  const platform::LayoutProperty* p = Find(o, name);
+  return p ? static_cast<int>(p->value.integer) : otherwise;
+}
+
+// The layout's objects that are controls, each with the object that encloses it.
+struct Placed {
+  const platform::LayoutObject* object;
+  const platform::LayoutObject* parent;
+};
+void Collect(const platform::LayoutObject& parent, std::vector<Placed>& out) {
+  for (const auto& child : parent.children) {
+    if (child.class_name == "TPopupMenu" || child.class_name == "TMenuItem") continue;
+    out.push_back({&child, &parent});
+    Collect(child, out);
+  }
+}
+
+std::wstring Wide(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+
+std::wstring TextOf(HWND w) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(w, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::string ClassOf(HWND w) {
+  char name[64] = {};
+  GetClassNameA(w, name, sizeof name);
+  std::string s = name;
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+LONG StyleOf(HWND w) { return GetWindowLongA(w, GWL_STYLE); }
+
+TControl* ControlNamed(TForm* form, const std::string& name) {
+  return dynamic_cast<TControl*>(form->FindComponent(name));
+}
+
+class WindowsOfLayout : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    form_ = FormOf(GetParam());
+    root_ = platform::ParseLayout(platform::FindLayoutResource(GetParam()));
+    Collect(root_, controls_);
+    ASSERT_FALSE(controls_.empty());
+  }
+  TForm* form_ = nullptr;
+  platform::LayoutObject root_;
+  std::vector<Placed> controls_;
+};
+
+// Each layout class on its standard window class, with the style that makes it that control.
+TEST_P(WindowsOfLayout, EachControlIsItsStandardWindowClass) {
+  const std::map<std::string, std::pair<std::string, LONG>> kClasses = {
+      {"TButton", {"button", BS_PUSHBUTTON}},     {"TGroupBox", {"button", BS_GROUPBOX}},
+      {"TCheckBox", {"button", BS_AUTOCHECKBOX}}, {"TEdit", {"edit", 0}},
+      {"TMemo", {"edit", ES_MULTILINE}},          {"TLabel", {"static", SS_LEFT}},
+      {"TProgressBar", {"msctls_progress32", 0}}};
+  for (const Placed& c : controls_) {
+    SCOPED_TRACE(c.object->name);
+    TControl* control = ControlNamed(form_, c.object->name);
+    ASSERT_NE(control, nullptr);
+    HWND w = control->Widget();
+    auto expected = kClasses.find(c.object->class_name);
+    ASSERT_NE(expected, kClasses.end());
+    EXPECT_EQ(ClassOf(w), expected->second.first);
+    LONG style = StyleOf(w);
+    if (expected->second.first == "button") {
+      EXPECT_EQ(style & BS_TYPEMASK, expected->second.second);
+    } else if (c.object->class_name == "TMemo") {
+      EXPECT_TRUE(style & ES_MULTILINE);
+    } else if (c.object->class_name == "TEdit") {
+      EXPECT_FALSE(style & ES_MULTILINE);
+      EXPECT_TRUE(style & ES_AUTOHSCROLL);
+    }
+    EXPECT_TRUE(style & WS_CHILD);
+    EXPECT_EQ(GetParent(w), ControlNamed(form_, c.parent->name)
+                                ? ControlNamed(form_, c.parent->name)->Widget()
+                                : form_->Widget());
+  }
+}
+
+// What each control's properties ask of the window: read-only boxes, the memo's scroll bar and
+// its selection that stays when it loses the focus.
+TEST_P(WindowsOfLayout, StylesFollowTheLayoutProperties) {
+  for (const Placed& c : controls_) {
+    SCOPED_TRACE(c.object->name);
+    HWND w = ControlNamed(form_, c.object->name)->Widget();
+    LONG style = StyleOf(w);
+    if (c.object->class_name == "TEdit" || c.object->class_name == "TMemo") {
+      const platform::LayoutProperty* read_only = Find(*c.object, "ReadOnly");
+      bool expected = read_only && read_only->value.text == "True";
+      EXPECT_EQ((style & ES_READONLY) != 0, expected);
+    }
+    if (c.object->class_name == "TMemo") {
+      const platform::LayoutProperty* bars = Find(*c.object, "ScrollBars");
+      std::string b = bars ? bars->value.text : "ssNone";
+      EXPECT_EQ((style & WS_VSCROLL) != 0, b == "ssVertical" || b == "ssBoth");
+      EXPECT_EQ((style & WS_HSCROLL) != 0, b == "ssHorizontal" || b == "ssBoth");
+      const platform::LayoutProperty* hide = Find(*c.object, "HideSelection");
+      EXPECT_EQ((style & ES_NOHIDESEL) != 0, hide && hide->value.text == "False");
+    }
+    bool focusable = c.object->class_name == "TEdit" || c.object->class_name == "TMemo" ||
+                     c.object->class_name == "TButton" || c.object->class_name == "TCheckBox";
+    EXPECT_EQ((style & WS_TABSTOP) != 0, focusable);
+  }
+}
+
+// Places in the parent's client area are the layout's, at 96 dpi; a label may grow to fit its
+// caption.
+TEST_P(WindowsOfLayout, RectanglesAreTheLayoutsInTheParentsClientArea) {
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  if (dpi != 96) GTEST_SKIP() << "the screen is at " << dpi << " dpi";
+  for (const Placed& c : controls_) {
+    SCOPED_TRACE(c.object->name);
+    HWND w = ControlNamed(form_, c.object->name)->Widget();
+    RECT r{};
+    GetWindowRect(w, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, IntOf(*c.object, "Left"));
+    EXPECT_EQ(r.top, IntOf(*c.object, "Top"));
+    EXPECT_EQ(r.bottom - r.top, IntOf(*c.object, "Height"));
+    if (c.object->class_name == "TLabel") {
+      EXPECT_GE(r.right - r.left, IntOf(*c.object, "Width"));
+    } else {
+      EXPECT_EQ(r.right - r.left, IntOf(*c.object, "Width"));
+    }
+  }
+  // The window's own size: its client area, or its outer size.
+  RECT client{};
+  GetClientRect(form_->Widget(), &client);
+  RECT outer{};
+  GetWindowRect(form_->Widget(), &outer);
+  if (Find(root_, "ClientWidth")) {
+    EXPECT_EQ(client.right, IntOf(root_, "ClientWidth"));
+    EXPECT_EQ(client.bottom, IntOf(root_, "ClientHeight"));
+  } else {
+    EXPECT_EQ(outer.right - outer.left, IntOf(root_, "Width"));
+    EXPECT_EQ(outer.bottom - outer.top, IntOf(root_, "Height"));
+  }
+}
+
+// Captions and texts as the layout writes them (UTF-8), held by the windows as UTF-16.
+TEST_P(WindowsOfLayout, TextsAreTheLayoutsCaptions) {
+  EXPECT_EQ(TextOf(form_->Widget()), Wide(Find(root_, "Caption")->value.text));
+  for (const Placed& c : controls_) {
+    SCOPED_TRACE(c.object->name);
+    const platform::LayoutProperty* caption = Find(*c.object, "Caption");
+    if (!caption) caption = Find(*c.object, "Text");
+    if (!caption) continue;
+    EXPECT_EQ(TextOf(ControlNamed(form_, c.object->name)->Widget()), Wide(caption->value.text));
+  }
+}
+
+// Tab goes through the controls that take the focus in the layout's tab order, into a group's
+// controls before the next of the group's siblings, and round again.
+TEST_P(WindowsOfLayout, TabFollowsTheLayoutsTabOrder) {
+  std::vector<std::string> expected;
+  std::function<void(const platform::LayoutObject&)> walk = [&](const platform::LayoutObject& p) {
+    std::vector<const platform::LayoutObject*> children;
+    for (const auto& child : p.children) {
+      if (Find(child, "TabOrder")) children.push_back(&child);
+    }
+    std::stable_sort(children.begin(), children.end(), [](auto* a, auto* b) {
+      return IntOf(*a, "TabOrder") < IntOf(*b, "TabOrder");
+    });
+    for (const auto* child : children) {
+      if (child->class_name != "TGroupBox" && child->class_name != "TProgressBar") {
+        expected.push_back(child->name);
+      }
+      walk(*child);
+    }
+  };
+  walk(root_);
+  ASSERT_GE(expected.size(), 2u);
+
+  HWND first = ControlNamed(form_, expected.front())->Widget();
+  std::vector<std::string> visited;
+  HWND at = first;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    std::string name;
+    for (const Placed& c : controls_) {
+      if (ControlNamed(form_, c.object->name)->Widget() == at) name = c.object->name;
+    }
+    visited.push_back(name);
+    at = GetNextDlgTabItem(form_->Widget(), at, FALSE);
+  }
+  EXPECT_EQ(visited, expected);
+  EXPECT_EQ(at, first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, WindowsOfLayout, ::testing::Values("TFORMMAIN", "TFORMMD5CMP"));
+
+// A typed string, the button's click as the window gets it from the button, and the result
+// line the job adds on the UI thread: the digest of the text's bytes.
+TEST(StringJobWin32, ClickAddsTheDigestLineOfTheTypedText) {
+  MakeProgramWindows();
+  testing_support::MessageBoxRecorder boxes;
+  const std::string text = "The quick brown fox jumps over the lazy dog";
+  SetWindowTextA(FormMain->edtMD5String->Widget(), text.c_str());
+  int before = FormMain->mmoMD5->Lines()->Count();
+  HWND button = FormMain->btnMD5StrCompute->Widget();
+  SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+               reinterpret_cast<LPARAM>(button));
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return FormMain->mmoMD5->Lines()->Count() == before + 1 && Screen->Cursor() == crDefault;
+  }));
+  std::wstring shown = TextOf(FormMain->mmoMD5->Widget());
+  std::string digest = testing_support::OpenSslMd5(text);
+  std::string line = FormMain->mmoMD5->Lines()->Strings(before);
+  std::string upper = line;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(upper.substr(0, 32), digest);
+  EXPECT_EQ(line.substr(32), "   " + text);
+  // The box holds the line with its CR LF, as the system's edit box breaks lines.
+  EXPECT_NE(shown.find(Wide(line) + L"\r\n"), std::wstring::npos);
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// A drop as the shell delivers it: WM_DROPFILES with the system's own drop handle, whose name
+// the window reads back through DragQueryFileA; the file's digest line follows.
+TEST(DropWin32, DroppedFileGetsItsDigestLine) {
+  MakeProgramWindows();
+  testing_support::MessageBoxRecorder boxes;
+  char folder[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathA(MAX_PATH, folder), 0u);
+  const std::string path = std::string(folder) + "quillmere-drop-test.bin";
+  std::string bytes(300000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+  // The shell's DROPFILES header, then the names, each zero-ended, and one more zero.
+  struct DropFilesHeader {
+    DWORD files_offset;
+    POINT at;
+    BOOL non_client;
+    BOOL wide;
+  };
+  HGLOBAL drop = GlobalAlloc(GHND, sizeof(DropFilesHeader) + path.size() + 2);
+  ASSERT_NE(drop, nullptr);
+  auto* header = static_cast<DropFilesHeader*>(GlobalLock(drop));
+  header->files_offset = sizeof(DropFilesHeader);
+  std::memcpy(reinterpret_cast<char*>(header) + sizeof(DropFilesHeader), path.c_str(),
+              path.size() + 1);
+  GlobalUnlock(drop);
+
+  int before = FormMain->mmoMD5->Lines()->Count();
+  SendMessageW(FormMain->Widget(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return FormMain->mmoMD5->Lines()->Count() == before + 1 && TThread::LiveCount() == 0;
+  }));
+  std::string line = FormMain->mmoMD5->Lines()->Strings(before);
+  std::string upper = line.substr(0, 32);
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(upper, testing_support::OpenSslMd5(bytes));
+  EXPECT_EQ(line.substr(32), "   " + path);
+  EXPECT_EQ(FormMain->pbMD5Process->Position(), FormMain->pbMD5Process->Max());
+  // The bar's window catches up within a frame of the last step: full.
+  EXPECT_TRUE(testing_support::WaitUntil([] {
+    return SendMessageW(FormMain->pbMD5Process->Widget(), PBM_GETPOS, 0, 0) ==
+           FormMain->pbMD5Process->Max();
+  }));
+  EXPECT_TRUE(boxes.Shown().empty());
+  DeleteFileA(path.c_str());
+}
+
+// Copy puts the selection on the system's clipboard as the ANSI bytes and as UTF-16 beside them.
+TEST(ClipboardWin32, CopyPutsTheSelectionAsTextAndAsUnicode) {
+  MakeProgramWindows();
+  FormMain->mmoMD5->Lines()->Add("0123456789abcdef0123456789abcdef   copied");
+  FormMain->mmoMD5->SelectAll();
+  AnsiString selected = FormMain->mmoMD5->SelText();
+  ASSERT_NE(selected.find("copied"), std::string::npos);
+  FormMain->mniCopy->Click();
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE text = GetClipboardData(CF_TEXT);
+  HANDLE unicode = GetClipboardData(CF_UNICODETEXT);
+  std::string ansi = text ? static_cast<const char*>(GlobalLock(text)) : "";
+  std::wstring wide = unicode ? static_cast<const wchar_t*>(GlobalLock(unicode)) : L"";
+  if (text) GlobalUnlock(text);
+  if (unicode) GlobalUnlock(unicode);
+  CloseClipboard();
+  EXPECT_EQ(ansi, selected);
+  EXPECT_EQ(wide, Wide(selected));  // ASCII: the same in every code page
+  EXPECT_EQ(Clipboard()->AsText(), selected);
+}
+
+// Return on the focused button presses it, as the dialog manager turns the key into the
+// window's default command: the message loop hands keys to IsDialogMessage.
+TEST(KeyboardWin32, ReturnOnTheFocusedButtonPressesIt) {
+  MakeProgramWindows();
+  testing_support::MessageBoxRecorder boxes;
+  FormMain->Show();
+  SetWindowTextA(FormMain->edtMD5String->Widget(), "keyboard");
+  int before = FormMain->mmoMD5->Lines()->Count();
+  HWND button = FormMain->btnMD5StrCompute->Widget();
+  SetFocus(button);
+  ASSERT_EQ(GetFocus(), button);
+  for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+    MSG key{button, message, VK_RETURN, 1, 0, {0, 0}};
+    if (message == WM_KEYUP) key.lParam |= 0xC0000000;
+    IsDialogMessageW(FormMain->Widget(), &key);
+  }
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return FormMain->mmoMD5->Lines()->Count() == before + 1 && TThread::LiveCount() == 0;
+  }));
+  EXPECT_EQ(FormMain->mmoMD5->Lines()->Strings(before).substr(32), "   keyboard");
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// The busy cursor is the one the forms answer WM_SETCURSOR with, over their client area,
+// until the default comes back.
+TEST(CursorWin32, AppStartingWhileBusyThenTheArrow) {
+  MakeProgramWindows();
+  HWND memo = FormMain->mmoMD5->Widget();
+  LPARAM over_client = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+  Screen->SetCursor(crAppStart);
+  SendMessageW(memo, WM_SETCURSOR, reinterpret_cast<WPARAM>(memo), over_client);
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_APPSTARTING));
+  Screen->SetCursor(crDefault);
+  SendMessageW(FormMain->Widget(), WM_SETCURSOR, reinterpret_cast<WPARAM>(FormMain->Widget()),
+               over_client);
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+}
+
+// Typed text is hashed as its bytes in the ANSI code page (936 under a Chinese locale), as
+// iconv writes them; a character the code page cannot hold is refused in the exception box.
+class StringJobCodePage : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeProgramWindows(); }
+  void Type(const std::string& utf8) {
+    SetWindowTextW(FormMain->edtMD5String->Widget(), Wide(utf8).c_str());
+  }
+  void Press() { FormMain->btnMD5StrCompute->Click(); }
+  testing_support::MessageBoxRecorder boxes_;
+};
+
+TEST_F(StringJobCodePage, TypedTextIsHashedAsTheCodePagesBytes) {
+  const CharsetSample* sample = nullptr;
+  for (const CharsetSample& s : kCharsetSamples) {
+    if (s.code_page == GetACP()) sample = &s;
+  }
+  if (!sample) GTEST_SKIP() << "no sample for code page " << GetACP();
+  const std::string bytes(sample->bytes.begin(), sample->bytes.end());
+  int before = FormMain->mmoMD5->Lines()->Count();
+  Type(sample->utf8);
+  Press();
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return FormMain->mmoMD5->Lines()->Count() == before + 1 && TThread::LiveCount() == 0;
+  }));
+  std::string line = FormMain->mmoMD5->Lines()->Strings(before);
+  std::string upper = line.substr(0, 32);
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(upper, testing_support::OpenSslMd5(bytes));
+  EXPECT_EQ(line.substr(32), "   " + bytes);
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+TEST_F(StringJobCodePage, TextTheCodePageCannotHoldIsRefused) {
+  int before = FormMain->mmoMD5->Lines()->Count();
+  Type("MD5 \xF0\x9F\x98\x80");  // U+1F600, in no ANSI code page
+  Press();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !boxes_.Shown().empty(); }));
+  EXPECT_EQ(boxes_.Shown()[0].flags, MB_ICONSTOP | MB_OK);
+  EXPECT_NE(boxes_.Shown()[0].text.find("U+1F600"), std::string::npos) << boxes_.Shown()[0].text;
+  EXPECT_TRUE(testing_support::WaitUntil([] { return TThread::LiveCount() == 0; }));
+  EXPECT_EQ(FormMain->mmoMD5->Lines()->Count(), before);
+}
+
+}  // namespace
