@@ -30,17 +30,7 @@ endif()
 # The ANSI calls by name (CreateFileA), on Windows Vista and later; no min/max macros.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0600)
 
-# Layout resources are compiled into the binary as text, as on Linux.
-file(GLOB QM_LAYOUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/ui/*.dfm)
-set(QM_LAYOUT_CPP ${CMAKE_BINARY_DIR}/generated/LayoutResources.cpp)
-string(JOIN "|" QM_LAYOUT_LIST ${QM_LAYOUTS})
-add_custom_command(
-  OUTPUT ${QM_LAYOUT_CPP}
-  COMMAND ${CMAKE_COMMAND} -DOUT=${QM_LAYOUT_CPP} "-DLAYOUTS=${QM_LAYOUT_LIST}"
-          -P ${PROJECT_SOURCE_DIR}/cmake/EmbedLayouts.cmake
-  DEPENDS ${QM_LAYOUTS} ${PROJECT_SOURCE_DIR}/cmake/EmbedLayouts.cmake
-  COMMENT "Embedding layout resources"
-  VERBATIM)
+include(${PROJECT_SOURCE_DIR}/cmake/LayoutResources.cmake)
 # No binary resource is embedded: MAINICON is a real icon in the resource script.
 set(QM_BINARY_CPP ${CMAKE_BINARY_DIR}/generated/BinaryResources.cpp)
 add_custom_command(
