@@ -1,28 +1,43 @@
 #!/usr/bin/env bash
-# The real quillmere.exe under Wine, driven as a person would, in a private Xvfb: a file dragged
-# in from a file manager (XDND, which Wine turns into WM_DROPFILES) gets the line md5sum gives,
-# copied through the results list's popup menu to the desktop's clipboard; closing the window
-# while a large file is hashed ends the program with exit code 0. Screenshots of both are left in
-# WORK_DIR (dropped.png, hashing.png).
+# The real quillmere.exe under Wine, driven as a person would, in a private Xvfb with a window
+# manager:
+#   1. a file dragged in from a file manager (XDND, which Wine turns into WM_DROPFILES) gets the
+#      line md5sum gives, copied through the results list's popup menu to the X clipboard;
+#   2. a string typed into the string box and 计算 give md5sum's line, copied the same way;
+#   3. a folder dragged in gives the stop box, which names it, and no line;
+#   4. under a Chinese locale (code page 936), Chinese pasted from the X clipboard is hashed as
+#      its GBK bytes (iconv and md5sum are the oracle), and the comparison window opened with
+#      比较MD5值 tells that the digest and its lower-case form are the same;
+#   5. closing the window while a large file is hashed ends the program with exit code 0.
+# Screenshots of each step are left in WORK_DIR (dropped, string, folder-box, chinese, compare,
+# compare-answer, hashing .png).
 #
-# Usage (from CTest): e2e_exe.sh QUILLMERE_EXE QM_DRAGSOURCE WORK_DIR
+# Usage (from CTest): e2e_exe.sh QUILLMERE_EXE QM_DRAGSOURCE QM_WINTEXT_EXE WORK_DIR
 # Environment: WINEPREFIX, QM_WINE (the Wine loader).
 set -euo pipefail
-exe="$1" dragsource="$2" work="$3"
+exe="$1" dragsource="$2" wintext="$3" work="$4"
 wine="${QM_WINE:-/usr/lib/wine/wine64}"
 mkdir -p "$work"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$work/failure.png" 2>/dev/null || true
+  exit 1
+}
+log() { echo "e2e: $*"; }
 
 if [ -z "${QM_E2E_INSIDE:-}" ]; then
-  QM_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  QM_E2E_INSIDE=1 QM_XVFB_SCREEN=1280x1024x24 exec \
+    bash "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb-session.sh" "$0" "$@"
 fi
 
 app_pid=""
+clip_pid=""
 # Only the program started here: the prefix's server may serve other tests at the same time.
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -37,24 +52,91 @@ wait_for() {
   return 1
 }
 
-main_window() { xdotool search --name "^Quillmere 1.0" | head -1; }
+main_caption="Quillmere 1.0 Build 100308 - Vantrelle      "
+main_window() { xdotool search --onlyvisible --name "^Quillmere 1.0" | head -1; }
 
+# The texts of the window with that caption, as the system holds them (qm_wintext's lines:
+# class, a tab, the text with CR and LF escaped).
+texts_of() { "$wine" "$wintext" "$1"; }
+# The main window's edit boxes in creation order: 1 the results list, 2 the name box, 3 the
+# string box.
+edit_text() { texts_of "$main_caption" | awk -F'\t' -v n="$1" '$1 == "Edit" && ++i == n { print $2 }'; }
+
+# The screen position of a window's client area. (xdotool's getwindowgeometry counts a window
+# manager's frame twice.)
+origin_of() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    END { print x, y }'
+}
+
+# Starts the program under the locale $1 and waits for its window.
 start_app() {
-  "$wine" "$exe" &
+  LC_ALL="$1" "$wine" "$exe" &
   app_pid=$!
-  wait_for 60 main_window || fail "the main window did not appear"
-  sleep 1
+  wait_for 90 main_window || fail "the main window did not appear"
+  # Wine maps the window before its first paint; the list must answer before it is driven.
+  wait_for 30 texts_of "$main_caption" || fail "the main window does not answer"
+  sleep 0.5
+  read -r X Y < <(origin_of "$(main_window)")
+  log "main window at $X,$Y under $1"
+}
+
+# Closes the main window and checks that the program ends with exit code 0.
+close_app() {
+  xdotool windowactivate --sync "$(main_window)" key alt+F4
+  wait_for 30 ended "$app_pid" || fail "the program did not end when its window closed"
+  local code=0
+  wait "$app_pid" || code=$?
+  app_pid=""
+  [ "$code" -eq 0 ] || fail "exit code $code after $1"
+}
+
+# Clicks at client coordinates of the main window ($1, $2), with button $3 (default 1).
+click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click "${3:-1}"; }
+
+# The number of lines in the results list (each ends with CR LF; an escaped backslash is set
+# aside first, so that a path's "\\r" is not taken for a break).
+lines_in_list() { edit_text 1 | sed 's/\\\\/_/g' | grep -o '\\r\\n' | wc -l; }
+has_lines() { [ "$(lines_in_list)" -ge "$1" ]; }
+wait_lines() { wait_for 60 has_lines "$1"; }
+string_box_is() { [ "$(edit_text 3)" = "$1" ]; }
+no_window() { ! xdotool search --onlyvisible --name "$1"; }
+ended() { ! kill -0 "$1"; }
+
+# Selects the whole results list and copies it with the popup menu's 复制 (its second entry);
+# prints what the X clipboard then holds.
+copy_list() {
+  local copied="" attempt
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    printf 'nothing' | xclip -selection clipboard -i
+    click_at 30 170
+    xdotool key ctrl+a
+    click_at 200 200 3
+    sleep 0.5
+    xdotool key Down Down Return
+    sleep 0.5
+    copied="$(xclip -o -selection clipboard 2>/dev/null || true)"
+    [ -n "$copied" ] && [ "$copied" != nothing ] && break
+    sleep 0.5
+  done
+  printf '%s' "$copied"
+}
+
+# Puts $1 on the X clipboard, as a person's other program (or input method) would.
+clip_set() {
+  [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null || true
+  printf '%s' "$1" | xclip -selection clipboard -i -loops 0 &
+  clip_pid=$!
+  sleep 0.3
 }
 
 # Drags the file from a drag source at the screen's corner onto the results list.
 drop() {
-  local file="$1" win x y w h
+  local file="$1" tx ty i
   QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" "$dragsource" --title qm-src --at 10,10 --once \
     "$file" >"$work/dragsource.log" 2>&1 &
   wait_for 20 grep -q ready "$work/dragsource.log" || fail "the drag source did not start"
-  win=$(main_window)
-  eval "$(xdotool getwindowgeometry --shell "$win" | sed 's/^/local /')"
-  local tx=$((X + WIDTH / 2)) ty=$((Y + HEIGHT * 3 / 4)) i
+  tx=$((X + 585 / 2)) ty=$((Y + 303 * 3 / 4))
   xdotool mousemove --sync 60 40 mousedown 1
   sleep 0.3
   for i in $(seq 1 12); do
@@ -66,50 +148,108 @@ drop() {
   wait_for 20 grep -q "drag ended" "$work/dragsource.log" || fail "the drag did not end"
   grep -q "drag ended: copy" "$work/dragsource.log" || fail "the drop was not taken as a copy"
   # The drag source goes 3 s after its drag; the keyboard then comes back to the program.
-  wait_for 10 sh -c '! xdotool search --name "^qm-src$"' || true
+  wait_for 10 no_window "^qm-src$" || true
 }
 
-# 1. A dropped file's line, copied through the popup menu.
+upper_md5() { md5sum | cut -c1-32 | tr a-f A-F; }
+
+# --- 1. A dropped file's line, copied through the popup menu ------------------------------
 small="$work/small file.bin"
 head -c 3000000 /dev/urandom >"$small"
-start_app
+start_app C.UTF-8
 drop "$small"
-expected="$(md5sum "$small" | cut -c1-32 | tr a-f A-F)"
-win=$(main_window)
-eval "$(xdotool getwindowgeometry --shell "$win")"
-copied=""
-for attempt in 1 2 3 4 5 6 7 8 9 10; do
-  # Select the list's whole text (its one line, however it wraps), then the menu's Copy.
-  xdotool mousemove --sync $((X + 30)) $((Y + 170)) click 1
-  xdotool key ctrl+a
-  xdotool mousemove --sync $((X + 200)) $((Y + 200)) click 3
-  sleep 0.5
-  xdotool key Down Down Return
-  sleep 0.5
-  copied="$(xclip -o -selection clipboard 2>/dev/null || true)"
-  [ -n "$copied" ] && break
-  sleep 0.5
-done
+wait_lines 1 || fail "no line for the dropped file"
+expected="$(upper_md5 <"$small")"
+copied="$(copy_list)"
 copied="${copied%$'\n'}"
 import -window root "$work/dropped.png" || true
 [ "${copied:0:32}" = "$expected" ] || fail "copied '$copied', md5sum says $expected"
 case "$copied" in *'\small file.bin') ;; *) fail "the line does not name the file: '$copied'" ;; esac
-xdotool key alt+F4
-wait_for 30 sh -c "! kill -0 $app_pid" || fail "the program did not end when its window closed"
-wait "$app_pid" || fail "exit code $? after a plain close"
-app_pid=""
+log "dropped file: $copied"
 
-# 2. Closing the window while an 8 GiB file is hashed: the program ends at once, with code 0.
+# --- 2. A typed string and 计算 -------------------------------------------------------------
+text="Quillmere e2e 123"
+click_at 200 130
+xdotool key ctrl+a
+xdotool type --delay 20 "$text"
+[ "$(edit_text 3)" = "$text" ] || fail "the string box holds '$(edit_text 3)', not '$text'"
+click_at 540 130
+wait_lines 2 || fail "no line for the typed string"
+copied="$(copy_list)"
+import -window root "$work/string.png" || true
+want="$(printf '%s' "$text" | upper_md5)   $text"
+[ "$(printf '%s\n' "$copied" | sed -n 2p)" = "$want" ] ||
+  fail "the string's line is '$(printf '%s\n' "$copied" | sed -n 2p)', md5sum says '$want'"
+log "typed string: $want"
+
+# --- 3. A dropped folder: the stop box names it, and no line is added ----------------------
+folder="$work/a folder"
+mkdir -p "$folder"
+drop "$folder"
+wait_for 30 xdotool search --onlyvisible --name '^Quillmere!$' || fail "no box for the folder"
+sleep 0.5
+import -window root "$work/folder-box.png" || true
+box="$(texts_of 'Quillmere!')" || fail "the box cannot be read"
+printf '%s\n' "$box" | grep -q '^Static.*a folder' ||
+  fail "the box does not name the folder: $(printf '%s\n' "$box" | tr '\t\n' ' |')"
+log "folder box: $(printf '%s\n' "$box" | awk -F'\t' '$1 == "Static" && $2 != "" { print $2 }')"
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Quillmere!$' | head -1)" \
+  key Return
+wait_for 10 no_window '^Quillmere!$' ||
+  fail "the box did not close"
+[ "$(lines_in_list)" -eq 2 ] || fail "a line was added for the folder"
+case "$(edit_text 2)" in *'\a folder') ;; *) fail "the name box lost the folder: '$(edit_text 2)'" ;; esac
+close_app "a plain close"
+
+# --- 4. Code page 936: Chinese pasted in, and the comparison window -----------------------
+chinese="你好，世界 Quillmere"
+start_app zh_CN.UTF-8
+clip_set "$chinese"
+click_at 200 130
+xdotool key ctrl+a ctrl+v
+wait_for 10 string_box_is "$chinese" ||
+  fail "the string box holds '$(edit_text 3)' after pasting '$chinese'"
+click_at 540 130
+wait_lines 1 || fail "no line for the pasted Chinese"
+gbk_md5="$(printf '%s' "$chinese" | iconv -f UTF-8 -t GBK | upper_md5)"
+copied="$(copy_list)"
+copied="${copied%$'\n'}"
+import -window root "$work/chinese.png" || true
+[ "$copied" = "$gbk_md5   $chinese" ] ||
+  fail "the Chinese line is '$copied', md5sum of its GBK bytes is $gbk_md5"
+log "Chinese under code page 936: $copied"
+
+# Double-click the digest (a word of the line), then 比较MD5值 (the menu's first entry).
+xdotool mousemove --sync $((X + 40)) $((Y + 167)) click --repeat 2 1
+click_at 200 250 3
+sleep 0.5
+xdotool key Down Return
+wait_for 20 xdotool search --onlyvisible --name '^MD5值比较$' || fail "no comparison window"
+cmp=$(xdotool search --onlyvisible --name '^MD5值比较$' | head -1)
+sleep 0.5
+first="$(texts_of 'MD5值比较' | awk -F'\t' '$1 == "Edit" { print $2; exit }')"
+[ "$first" = "$gbk_md5" ] || fail "the comparison window's first box holds '$first'"
+read -r CX CY < <(origin_of "$cmp")
+xdotool mousemove --sync $((CX + 150)) $((CY + 66)) click 1
+xdotool type --delay 10 "$(printf '%s' "$gbk_md5" | tr A-F a-f)"
+import -window root "$work/compare.png" || true
+xdotool mousemove --sync $((CX + 117)) $((CY + 118)) click 1
+wait_for 20 xdotool search --onlyvisible --name '^比较结果$' || fail "no answer to 比较"
+sleep 0.5
+import -window root "$work/compare-answer.png" || true
+answer="$(texts_of '比较结果' | awk -F'\t' '$1 == "Static" && $2 != "" { print $2 }')"
+[ "$answer" = "两个MD5值相同" ] || fail "比较 answered '$answer'"
+log "comparison: $answer"
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^比较结果$' | head -1)" \
+  key Return
+close_app "a close with the comparison window open"
+
+# --- 5. Closing the window while an 8 GiB file is hashed: the program ends at once ---------
 big="$work/big.bin"
 truncate -s 8G "$big"
-start_app
+start_app C.UTF-8
 drop "$big"
 import -window root "$work/hashing.png" || true
-xdotool key alt+F4
-wait_for 30 sh -c "! kill -0 $app_pid" || fail "the program did not end while hashing"
-code=0
-wait "$app_pid" || code=$?
-app_pid=""
+close_app "a close while hashing"
 rm -f "$big"
-[ "$code" -eq 0 ] || fail "exit code $code when closed while hashing"
 echo "PASS"
