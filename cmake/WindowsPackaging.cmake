@@ -48,4 +48,9 @@ set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 set(CPACK_NSIS_MUI_ICON ${QM_ICO})
 set(CPACK_NSIS_MUI_UNIICON ${QM_ICO})
 
+# What the package target makes, for the tests (the installer's name is CPackOptions.cmake's),
+# taken before CPack's module writes its source package's name over CPACK_PACKAGE_FILE_NAME.
+set(QM_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.zip)
+set(QM_WINDOWS_SETUP ${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}-setup.exe)
+
 include(CPack)
