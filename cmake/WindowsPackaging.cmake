@@ -34,8 +34,10 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # The installer's own script, in place of CPack's, which asks for administrator rights.
 set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows)
-# The installer's name (…-setup.exe) is set for the NSIS run alone.
+# The installer's name (…-setup.exe), and the time in the stripped program's header.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/CPackOptions.cmake)
+# The program the packages strip, whose link time they keep (CPackOptions.cmake).
+set(CPACK_QM_PROGRAM ${CMAKE_BINARY_DIR}/quillmere.exe)
 
 # The folder's name under %LOCALAPPDATA%\Programs, the Start menu's and the uninstall key's.
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Quillmere)

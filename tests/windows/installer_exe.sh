@@ -164,6 +164,7 @@ quiet="$(value QuietUninstallString)"
 [ "$quiet" = "\"$own_win\\Uninstall.exe\" /S" ] || fail "QuietUninstallString is '$quiet'"
 "$wine" "$own_win\\Uninstall.exe" /S || fail "the uninstaller failed with code $? (/D=)"
 wait_prefix
+[ -d "$own_dir" ] || fail "the uninstaller removed the user's folder $own_win"
 left="$(cd "$own_dir" && ls -A | tr '\n' ' ')"
 [ "$left" = "notes.txt " ] || fail "the user's folder holds after the uninstall: $left"
 [ -e "$menu_dir" ] && fail "the Start-menu folder is left (/D=)"
