@@ -4,6 +4,8 @@
 #                (headless under Xvfb, with a screenshot, when there is no display)
 #   make test    install, build, run the tests, then the sanitizer suites and the Windows tests
 #   make windows install, cross-build the Windows tree (MinGW-w64) in WIN_DIR
+#   make windows-package  the Windows zip and per-user installer (NSIS) in WIN_DIR
+#                (quillmere-<version>-win64.zip, quillmere-<version>-win64-setup.exe)
 #   make test-windows  the Windows tests, under Wine (a prefix in WIN_DIR/wineprefix)
 #   make bench   install, build, run the benchmarks
 #   make install install, build, then install the program under PREFIX
@@ -83,7 +85,7 @@ define configure
 endef
 
 .PHONY: all deps configure build run test test-main test-asan test-tsan bench fuzz clean \
-        install package format format-check windows test-windows
+        install package format format-check windows windows-package test-windows
 
 all: build
 
@@ -144,6 +146,10 @@ windows: deps
 	  -DCMAKE_TOOLCHAIN_FILE=$(WIN_TOOLCHAIN)) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQM_WERROR=OFF \
 	  $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(WIN_DIR) --parallel $(WIN_JOBS)
+
+# cmake/WindowsPackaging.cmake; the tests make the packages again (win32_package).
+windows-package: windows
+	cmake --build $(WIN_DIR) --target package
 
 test-windows: windows
 	ctest --test-dir $(WIN_DIR) $(CTEST_FLAGS)

@@ -68,6 +68,9 @@ add_executable(quillmere WIN32 ${PROJECT_SOURCE_DIR}/platform/win32/EntryPoint.c
                $<TARGET_OBJECTS:quillmere_resources>)
 target_link_libraries(quillmere PRIVATE quillmere_program)
 
+# The zip and the installer.
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsPackaging.cmake)
+
 if(QM_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
