@@ -36,7 +36,7 @@ struct Env {
   std::uint64_t scale = 1;  // data sizes are divided by this
   bench::TempDir temp;
   std::regex filter{".*"};
-  bench::Win32Setup win32{{}, "no Windows bench binary given (--win32-bench=EXE)"};
+  bench::Win32Setup win32{{}, "no Windows bench binary given: --win32-bench=EXE"};
   bool Wants(const char* name) const { return std::regex_search(name, filter); }
 };
 

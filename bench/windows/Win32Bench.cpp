@@ -1,18 +1,22 @@
 // The Windows build's benchmark figures, taken under Wine: a drop on the program's own main
 // window until its result line, and the engine's 1 KiB update loop over data in memory. Wine
-// takes seconds to start, so one process takes every measurement and times them itself; it
-// prints key=value lines, which bench/Win32Rows.cpp reads and checks against md5sum and the
-// Linux build's engine, so that a wrong digest is never taken for a fast one.
+// takes seconds to start, so one process takes every measurement and times it itself. It makes
+// the windows, prints "ready", then takes one command a line on stdin and answers each with
+// key=value lines and "ok" (or "error=why", and ends):
 //
-// Usage: quillmere_win32_bench.exe [--drop=PATH] [--engine-bytes=N] [--runs=N]
-#include <algorithm>
+//   drop PATH      drop_seconds, drop_digest, drop_line: PATH dropped on the main window until
+//                  its result line is shown and its job has ended
+//   engine BYTES   engine_seconds, engine_digest: the engine over BYTES of the Md5Engine row's
+//                  noise in 1 KiB updates
+//
+// bench/Win32Rows.cpp alternates these with its own measurements and checks each digest against
+// md5sum or OpenSSL, so that a wrong digest is never taken for a fast one.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,81 +108,63 @@ std::string Upper(std::string s) {
   return s;
 }
 
-std::string Join(const std::vector<double>& v) {
-  std::string out;
-  for (double x : v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%.4f", out.empty() ? "" : ",", x);
-    out += buf;
+// The engine's data: the Md5Engine row's bytes, made once for all runs.
+std::vector<unsigned char>& EngineData(std::uint64_t bytes) {
+  static std::vector<unsigned char> data;
+  if (data.size() != bytes) {
+    data.assign(static_cast<std::size_t>(bytes), 0);
+    bench::FillNoise(data.data(), data.size(), 1);
   }
-  return out;
+  return data;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::string drop_path;
-  std::uint64_t engine_bytes = 0;
-  int runs = 3;
-  for (int i = 1; i < argc; i++) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--drop=", 0) == 0) {
-      drop_path = arg.substr(7);
-    } else if (arg.rfind("--engine-bytes=", 0) == 0) {
-      engine_bytes = std::strtoull(arg.c_str() + 15, nullptr, 10);
-    } else if (arg.rfind("--runs=", 0) == 0) {
-      runs = std::max(1, std::atoi(arg.c_str() + 7));
-    } else {
-      std::fprintf(stderr, "usage: %s [--drop=PATH] [--engine-bytes=N] [--runs=N]\n", argv[0]);
-      return 2;
-    }
-  }
-  if (engine_bytes % bench::kEngineUpdate != 0) {
-    std::fprintf(stderr, "--engine-bytes must be a multiple of %u\n", bench::kEngineUpdate);
-    return 2;
-  }
+int main() {
+  MakeProgramWindows();
+  // A job that fails would show its error box and wait for a person: answered, and reported.
+  std::string box;
+  Application->SetMessageBoxHandler([&box](const MessageBoxRequest& r) {
+    box = r.text;
+    return IDOK;
+  });
+  std::printf("ready\n");
+  std::fflush(stdout);
 
-  if (!drop_path.empty()) {
-    MakeProgramWindows();
-    // A job that fails would show its error box and wait for a person: answered and reported.
-    std::string box;
-    Application->SetMessageBoxHandler([&box](const MessageBoxRequest& r) {
-      box = r.text;
-      return IDOK;
-    });
-    std::vector<double> times;
-    std::string line;
-    for (int r = 0; r < runs; r++) {
-      DropRun run = TimedDrop(drop_path);
+  // One measurement per command, so that the caller can alternate them with its own.
+  char command[4096];
+  while (std::fgets(command, sizeof command, stdin)) {
+    std::string c = command;
+    while (!c.empty() && (c.back() == '\n' || c.back() == '\r')) c.pop_back();
+    if (c.rfind("drop ", 0) == 0) {
+      DropRun run = TimedDrop(c.substr(5));
       if (run.seconds < 0 || !box.empty()) {
         std::printf("error=the drop failed: %s\n", box.empty() ? "no drop handle" : box.c_str());
         return 1;
       }
-      times.push_back(run.seconds);
-      line = run.line;
-    }
-    Application->SetMessageBoxHandler(nullptr);
-    std::printf("drop_seconds=%.4f\ndrop_runs=%s\n", *std::min_element(times.begin(), times.end()),
-                Join(times).c_str());
-    std::printf("drop_digest=%s\ndrop_line=%s\n", Upper(line.substr(0, 32)).c_str(), line.c_str());
-    std::fflush(stdout);
-  }
-
-  if (engine_bytes > 0) {
-    std::unique_ptr<unsigned char[]> data(new unsigned char[engine_bytes]);
-    // The same bytes as the Linux build's engine row.
-    bench::FillNoise(data.get(), engine_bytes, 1);
-    std::vector<double> times;
-    std::string digest;
-    for (int r = 0; r < runs; r++) {
+      std::printf("drop_seconds=%.4f\ndrop_digest=%s\ndrop_line=%s\n", run.seconds,
+                  Upper(run.line.substr(0, 32)).c_str(), run.line.c_str());
+    } else if (c.rfind("engine ", 0) == 0) {
+      const std::uint64_t bytes = std::strtoull(c.c_str() + 7, nullptr, 10);
+      if (bytes == 0 || bytes % bench::kEngineUpdate != 0) {
+        std::printf("error=engine: not a positive multiple of %u: %s\n", bench::kEngineUpdate,
+                    c.c_str() + 7);
+        return 1;
+      }
+      const std::vector<unsigned char>& data = EngineData(bytes);
       const double start = Now();
-      digest = bench::EngineDigest(data.get(), engine_bytes);
-      times.push_back(Now() - start);
+      const std::string digest = bench::EngineDigest(data.data(), bytes);
+      const double seconds = Now() - start;
+      std::printf("engine_seconds=%.4f\nengine_digest=%s\n", seconds, digest.c_str());
+    } else if (c == "quit") {
+      break;
+    } else {
+      std::printf("error=unknown command: %s\n", c.c_str());
+      return 1;
     }
-    const double best = *std::min_element(times.begin(), times.end());
-    std::printf("engine_seconds=%.4f\nengine_runs=%s\nengine_mbps=%.1f\nengine_digest=%s\n", best,
-                Join(times).c_str(), engine_bytes / best / 1e6, digest.c_str());
+    std::printf("ok\n");
     std::fflush(stdout);
   }
+  Application->SetMessageBoxHandler(nullptr);
   return 0;
 }
