@@ -166,8 +166,8 @@ void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t sc
   if (!wine.Failure().empty())
     return not_measured("failed (" + wine.Failure() + ")", Verdict(false));
 
-  // Each run of the Windows build beside one of its Linux reference, so that a busy moment on
-  // the machine falls on both.
+  // Each run of the Windows build right after a run of its Linux reference, so that a busy
+  // moment on the machine falls on both.
   const std::string path = temp.File("win32-drop.bin");
   std::string file_digest;
   std::unique_ptr<unsigned char[]> data;
