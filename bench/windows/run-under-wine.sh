@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs the Windows benchmark binary once under Wine, in a private Xvfb (its windows need a
 # display) and in a Wine prefix of the benchmark's own, so that no test's Wine server shares
-# the machine with it. Prints the binary's key=value results on stdout. When Wine, Xvfb or the
-# binary is missing, prints one line "skipped=why" instead and succeeds: the rest of the
-# benchmark's table still prints.
+# the machine with it. Its stdin and stdout are the binary's (commands in, key=value answers
+# out). When Wine, Xvfb or the binary is missing, prints one line "skipped=why" instead and
+# succeeds: the rest of the benchmark's table still prints.
 #
 # Usage: bench/windows/run-under-wine.sh EXE [ARGS...]     (from bench/Win32Rows.cpp)
+#   e.g. echo "engine 1048576" | bench/windows/run-under-wine.sh build-windows/bench/windows/quillmere_win32_bench.exe
 #   QM_WINE              the Wine loader (default: Debian's 64-bit /usr/lib/wine/wine64)
 #   QM_BENCH_WINEPREFIX  the prefix (default: wineprefix beside EXE; made on first use)
 #   QM_BENCH_TIMEOUT     seconds before the run is given up (default 900)
