@@ -7,7 +7,8 @@
 #   make windows-package  the Windows zip and per-user installer (NSIS) in WIN_DIR
 #                (quillmere-<version>-win64.zip, quillmere-<version>-win64-setup.exe)
 #   make test-windows  the Windows tests, under Wine (a prefix in WIN_DIR/wineprefix)
-#   make bench   install, build, run the benchmarks
+#   make bench   install, build, run the benchmarks (with the Windows build's rows under
+#                Wine when WINDOWS=1)
 #   make install install, build, then install the program under PREFIX
 #                (DESTDIR=dir puts it under dir/PREFIX instead, for staging)
 #   make package install, build, then the Debian package in BUILD_DIR
@@ -23,10 +24,11 @@
 #                0 skips them: make test SANITIZERS=0
 #   SAN_JOBS     parallel build jobs for the sanitizer trees (default 2)
 #   TSAN_TESTS   regex of the CTest names run under TSan (default: the Concurrency suites)
-#   WINDOWS      1 (default) runs the Windows tests under Wine after the others in make test;
-#                0 skips them: make test WINDOWS=0
+#   WINDOWS      1 (default) runs the Windows tests under Wine after the others in make test,
+#                and the Windows rows of make bench; 0 skips them: make test WINDOWS=0
 #   WIN_DIR      the Windows tree (default build-windows)
 #   WIN_JOBS     parallel build jobs for the Windows tree (default 2)
+#   WIN_TARGETS  targets make windows builds in the Windows tree (default: all)
 #   BENCH_ARGS   arguments for the benchmark binary, e.g. --benchmark_filter=Md5
 #   PREFIX       where make install puts the program (default /usr/local)
 #   DESTDIR      staging folder prepended to PREFIX by make install (default none)
@@ -52,6 +54,7 @@ SANITIZERS  ?= 1
 WINDOWS     ?= 1
 WIN_DIR     ?= build-windows
 WIN_JOBS    ?= 2
+WIN_TARGETS ?=
 WIN_TOOLCHAIN := $(CURDIR)/cmake/toolchains/mingw-w64-x86_64.cmake
 TSAN_TESTS  ?= Concurrency
 CTEST_FLAGS ?= --output-on-failure --timeout 900
@@ -145,7 +148,7 @@ windows: deps
 	@cmake -S . -B $(WIN_DIR) $(if $(wildcard $(WIN_DIR)/CMakeCache.txt),,-G "$(GENERATOR)" \
 	  -DCMAKE_TOOLCHAIN_FILE=$(WIN_TOOLCHAIN)) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQM_WERROR=OFF \
 	  $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(WIN_DIR) --parallel $(WIN_JOBS)
+	cmake --build $(WIN_DIR) --parallel $(WIN_JOBS) $(if $(WIN_TARGETS),--target $(WIN_TARGETS))
 
 # cmake/WindowsPackaging.cmake; the tests make the packages again (win32_package).
 windows-package: windows
@@ -154,8 +157,15 @@ windows-package: windows
 test-windows: windows
 	ctest --test-dir $(WIN_DIR) $(CTEST_FLAGS)
 
+# The Windows rows need only the Windows bench binary of the Windows tree.
+WIN_BENCH := $(abspath $(WIN_DIR))/bench/windows/quillmere_win32_bench.exe
 bench: build
-	"$(BUILD_DIR)/bench/quillmere_bench" $(BENCH_ARGS)
+ifeq ($(WINDOWS),1)
+	@$(MAKE) --no-print-directory windows WIN_TARGETS=quillmere_win32_bench
+	"$(BUILD_DIR)/bench/quillmere_bench" --win32-bench="$(WIN_BENCH)" $(BENCH_ARGS)
+else
+	"$(BUILD_DIR)/bench/quillmere_bench" --win32-skip="WINDOWS=$(WINDOWS)" $(BENCH_ARGS)
+endif
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"

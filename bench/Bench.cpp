@@ -1,6 +1,7 @@
 // Quillmere's benchmark: prints one markdown table of the engine's speed and memory against
 // OpenSSL and md5sum. `--quick` runs every row on 1/16 of the data, for a smoke run only;
-// `--benchmark_filter=REGEX` runs only the rows whose name matches.
+// `--benchmark_filter=REGEX` runs only the rows whose name matches. `--win32-bench=EXE` adds
+// the Windows build's rows, measured under Wine (`--win32-skip=WHY` says why they are not).
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/DropRows.h"
 #include "bench/ResultListRows.h"
-#include "engine/Xmd5.h"
+#include "bench/Win32Rows.h"
 
 namespace {
 
@@ -28,23 +29,16 @@ using bench::Table;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-constexpr unsigned int kUpdate = 1024;  // the size DigestFile feeds Update with
+constexpr unsigned int kUpdate = bench::kEngineUpdate;
 constexpr int kRuns = 3;
 
 struct Env {
   std::uint64_t scale = 1;  // data sizes are divided by this
   bench::TempDir temp;
+  std::regex filter{".*"};
+  bench::Win32Setup win32{{}, "no Windows bench binary given: --win32-bench=EXE"};
+  bool Wants(const char* name) const { return std::regex_search(name, filter); }
 };
-
-std::string Hex(const unsigned char* digest) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (int i = 0; i < 16; i++) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 0x0f];
-  }
-  return hex;
-}
 
 std::string Size(std::uint64_t bytes) {
   return bytes >= kGiB ? Format("%.3g GiB", double(bytes) / kGiB)
@@ -59,15 +53,7 @@ void EngineThroughputRow(Env& env, Table& table) {
   bench::FillNoise(data.get(), bytes, 1);
 
   std::string ours, theirs;
-  auto engine = [&] {
-    TMD5Context ctx;
-    ctx.Init();
-    for (std::uint64_t i = 0; i < bytes; i += kUpdate) ctx.Update(data.get() + i, kUpdate);
-    ctx.Final();
-    unsigned char digest[16];
-    TMD5Context::Encode(digest, ctx.state, 16);
-    ours = Hex(digest);
-  };
+  auto engine = [&] { ours = bench::EngineDigest(data.get(), bytes); };
   auto openssl = [&] {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     EVP_DigestInit_ex(ctx, EVP_md5(), nullptr);
@@ -77,7 +63,7 @@ void EngineThroughputRow(Env& env, Table& table) {
     unsigned int len = 0;
     EVP_DigestFinal_ex(ctx, digest, &len);
     EVP_MD_CTX_free(ctx);
-    theirs = Hex(digest);
+    theirs = bench::HexOf(digest);
   };
   // Interleaved, so that a noisy moment on the machine falls on both.
   double best_ours = 0, best_theirs = 0;
@@ -239,41 +225,61 @@ void ResultListRows(Env& env, Table& table) {
 
 }  // namespace
 
+// The Windows build's drop and engine, from one run under Wine.
+void Win32Rows(Env& env, Table& table) {
+  bench::Win32Rows(env.win32, env.Wants("Win32Drop"), env.Wants("Win32Engine"), env.scale, env.temp,
+                   table);
+}
+
 int main(int argc, char** argv) {
   Env env;
-  std::regex filter(".*");
   const std::string kFilter = "--benchmark_filter=";
+  const std::string kWin32 = "--win32-bench=", kWin32Skip = "--win32-skip=";
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--quick") == 0) {
       env.scale = 16;
     } else if (std::strncmp(argv[i], kFilter.c_str(), kFilter.size()) == 0) {
       try {
-        filter = std::regex(argv[i] + kFilter.size());
+        env.filter = std::regex(argv[i] + kFilter.size());
       } catch (const std::regex_error& e) {
         std::fprintf(stderr, "%s: %s\n", argv[i], e.what());
         return 2;
       }
+    } else if (std::strncmp(argv[i], kWin32.c_str(), kWin32.size()) == 0) {
+      env.win32.exe = argv[i] + kWin32.size();
+    } else if (std::strncmp(argv[i], kWin32Skip.c_str(), kWin32Skip.size()) == 0) {
+      env.win32 = {{}, argv[i] + kWin32Skip.size()};
     } else {
-      std::fprintf(stderr, "usage: %s [--quick] [--benchmark_filter=REGEX]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--quick] [--benchmark_filter=REGEX] [--win32-bench=EXE | "
+                   "--win32-skip=WHY]\n",
+                   argv[0]);
       return 2;
     }
   }
 
   // Each row measures one figure (or a few) and adds it to the table.
+  // A row runs when one of its names matches; the Windows rows share one start of Wine.
   struct NamedRow {
-    const char* name;
+    std::vector<const char*> names;
     std::function<void(Env&, Table&)> run;
   };
   const std::vector<NamedRow> rows = {
-      {"Md5Engine", EngineThroughputRow},      {"DigestFile", DigestFileRow},
-      {"DigestFileMemory", ResidentGrowthRow}, {"Drops", DropRows},
-      {"ResultList", ResultListRows},          {"Cold", ColdRows},
+      {{"Md5Engine"}, EngineThroughputRow},
+      {{"DigestFile"}, DigestFileRow},
+      {{"DigestFileMemory"}, ResidentGrowthRow},
+      {{"Drops"}, DropRows},
+      {{"ResultList"}, ResultListRows},
+      {{"Win32Drop", "Win32Engine"}, Win32Rows},
+      {{"Cold"}, ColdRows},
   };
 
   Table table;
   try {
     for (const auto& row : rows) {
-      if (std::regex_search(row.name, filter)) row.run(env, table);
+      if (std::any_of(row.names.begin(), row.names.end(),
+                      [&](const char* name) { return env.Wants(name); }))
+        row.run(env, table);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());

@@ -84,17 +84,6 @@ TempDir::~TempDir() {
     std::fprintf(stderr, "could not remove %s\n", path_.c_str());
 }
 
-void FillNoise(unsigned char* buffer, std::size_t len, std::uint64_t seed) {
-  std::uint64_t s = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (std::size_t i = 0; i < len; i += 8) {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    std::size_t n = len - i < 8 ? len - i : 8;
-    std::memcpy(buffer + i, &s, n);
-  }
-}
-
 void CreateCachedFile(const std::string& path, std::uint64_t bytes, std::uint64_t seed) {
   const std::size_t kChunk = 1 << 20;
   std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunk]);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/EngineLoop.h"
+
 namespace bench {
 
 struct Row {
@@ -47,8 +49,6 @@ class TempDir {
   std::string path_;
 };
 
-// Fills buffer with reproducible noise, so no layer can shortcut on zeros.
-void FillNoise(unsigned char* buffer, std::size_t len, std::uint64_t seed);
 // Writes bytes of noise to path and reads it back once, so it sits in the page cache.
 void CreateCachedFile(const std::string& path, std::uint64_t bytes, std::uint64_t seed);
 // A file of bytes zeros that takes no disk space.

@@ -1,6 +1,7 @@
 # The Windows build, included by the top-level CMakeLists.txt when the target system is Windows
 # (cmake/toolchains/mingw-w64-x86_64.cmake): the platform layer's Win32 backend and the portable
-# tests as one Windows test binary, which CTest runs under Wine in a prefix of the build tree.
+# tests as one Windows test binary, which CTest runs under Wine in a prefix of the build tree, and
+# the Windows benchmark binary that make bench runs under Wine.
 set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
@@ -11,6 +12,7 @@ endif()
 
 option(QM_WERROR "Treat warnings as errors" OFF)
 option(QM_BUILD_TESTS "Build the tests" ON)
+option(QM_BUILD_BENCH "Build the benchmarks" ON)
 set(QM_GOOGLETEST_DIR /usr/src/googletest CACHE PATH
     "GoogleTest's sources (Debian's googletest package), built with the cross compiler")
 
@@ -74,4 +76,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/WindowsPackaging.cmake)
 if(QM_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
+endif()
+if(QM_BUILD_BENCH)
+  add_subdirectory(bench/windows)
 endif()

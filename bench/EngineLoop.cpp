@@ -1,0 +1,40 @@
+#include "bench/EngineLoop.h"
+
+#include <cstring>
+
+#include "engine/Xmd5.h"
+
+namespace bench {
+
+void FillNoise(unsigned char* buffer, std::size_t len, std::uint64_t seed) {
+  std::uint64_t s = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (std::size_t i = 0; i < len; i += 8) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    std::size_t n = len - i < 8 ? len - i : 8;
+    std::memcpy(buffer + i, &s, n);
+  }
+}
+
+std::string EngineDigest(const unsigned char* data, std::uint64_t len) {
+  TMD5Context ctx;
+  ctx.Init();
+  for (std::uint64_t i = 0; i < len; i += kEngineUpdate) ctx.Update(data + i, kEngineUpdate);
+  ctx.Final();
+  unsigned char digest[16];
+  TMD5Context::Encode(digest, ctx.state, 16);
+  return HexOf(digest);
+}
+
+std::string HexOf(const unsigned char* digest) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (int i = 0; i < 16; i++) {
+    hex += kDigits[digest[i] >> 4];
+    hex += kDigits[digest[i] & 0x0f];
+  }
+  return hex;
+}
+
+}  // namespace bench

@@ -1,0 +1,228 @@
+#include "bench/Win32Rows.h"
+
+#include <openssl/evp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace bench {
+namespace {
+
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr int kRuns = 3;
+
+std::string Size(std::uint64_t bytes) {
+  return bytes >= kGiB ? Format("%.3g GiB", double(bytes) / kGiB)
+                       : Format("%.3g MiB", double(bytes) / kMiB);
+}
+
+std::string Verdict(bool met) { return met ? " (met)" : " (NOT met)"; }
+
+// What Wine names a Unix path by: its drive Z: is the Unix root.
+std::string WinePath(const std::string& unix_path) {
+  std::string path = "Z:" + unix_path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+// The Windows bench binary, started once under Wine (bench/windows/run-under-wine.sh) and
+// given one command at a time, so that its runs alternate with the Linux references.
+class WineSession {
+ public:
+  explicit WineSession(const std::string& exe) {
+    // A binary that ended early must not end the benchmark when it is written to.
+    std::signal(SIGPIPE, SIG_IGN);
+    int to_child[2], from_child[2];
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) {
+      failure_ = "no pipe";
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(to_child[0], 0);
+      ::dup2(from_child[1], 1);
+      ::close(to_child[0]);
+      ::close(to_child[1]);
+      ::close(from_child[0]);
+      ::close(from_child[1]);
+      const std::string script = QM_SOURCE_DIR "/bench/windows/run-under-wine.sh";
+      ::execlp("bash", "bash", script.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    if (pid_ < 0) {
+      ::close(to_child[1]);
+      ::close(from_child[0]);
+      failure_ = "fork failed";
+      return;
+    }
+    in_ = ::fdopen(to_child[1], "w");
+    out_ = ::fdopen(from_child[0], "r");
+    // Wine's start-up, done before anything is measured beside it.
+    values_ = Answer("ready");
+  }
+  ~WineSession() { Close(); }
+  WineSession(const WineSession&) = delete;
+  WineSession& operator=(const WineSession&) = delete;
+
+  // Why the session cannot be used (it has ended); empty while it can.
+  const std::string& Failure() const { return failure_; }
+  // The script's reason when Wine, Xvfb or the binary is missing; empty otherwise.
+  std::string Skipped() const {
+    auto it = values_.find("skipped");
+    return it == values_.end() ? std::string() : it->second;
+  }
+
+  // Sends one command; its key=value answers, or none when the session failed.
+  std::map<std::string, std::string> Run(const std::string& command) {
+    if (!failure_.empty()) return {};
+    std::fprintf(in_, "%s\n", command.c_str());
+    std::fflush(in_);
+    return Answer("ok");
+  }
+
+  // Ends the binary (end of its input) and waits for Wine to go.
+  void Close() {
+    if (pid_ <= 0) return;
+    if (in_) std::fclose(in_);
+    in_ = nullptr;
+    char line[8192];
+    while (out_ && std::fgets(line, sizeof line, out_)) {
+    }
+    if (out_) std::fclose(out_);
+    out_ = nullptr;
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    if (failure_.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+      failure_ = "the Windows bench did not end cleanly under Wine";
+  }
+
+ private:
+  // Reads key=value lines until the line end_line; a failure when the output ends first.
+  std::map<std::string, std::string> Answer(const std::string& end_line) {
+    std::map<std::string, std::string> values;
+    char line[8192];
+    while (std::fgets(line, sizeof line, out_)) {
+      std::string s(line);
+      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+      if (s == end_line) return values;
+      const std::size_t eq = s.find('=');
+      if (eq != std::string::npos) values[s.substr(0, eq)] = s.substr(eq + 1);
+      if (values.count("skipped") || values.count("error")) break;
+    }
+    failure_ = values.count("error")     ? values["error"]
+               : values.count("skipped") ? "skipped"
+                                         : "its output ended under Wine";
+    return values;
+  }
+
+  pid_t pid_ = -1;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+  std::string failure_;
+  std::map<std::string, std::string> values_;
+};
+
+std::string OpenSslMd5(const unsigned char* data, std::uint64_t len) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (!EVP_Digest(data, static_cast<std::size_t>(len), digest, &n, EVP_md5(), nullptr))
+    throw std::runtime_error("OpenSSL's MD5 failed");
+  return HexOf(digest);
+}
+
+}  // namespace
+
+void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t scale,
+               const TempDir& temp, Table& table) {
+  const std::uint64_t bytes = kGiB / scale;
+  const std::string drop_figure = "Windows build under Wine: drop of a " + Size(bytes) +
+                                  " file in the page cache until its result line (best of 3)";
+  const std::string engine_figure =
+      "Windows build under Wine: engine throughput, 1 KiB updates over " + Size(bytes) +
+      " in memory (best of 3)";
+  // Rows without a figure: skipped (no verdict), or failed (not met).
+  auto not_measured = [&](const std::string& what, const std::string& verdict = "") {
+    if (drop) table.Add({drop_figure, what, "md5sum", "—", "≤ 1.1×" + verdict});
+    if (engine)
+      table.Add({engine_figure, what, "the Linux build's engine", "—", "≥ 0.95×" + verdict});
+  };
+  if (!drop && !engine) return;
+  if (setup.exe.empty()) return not_measured("skipped (" + setup.skip_reason + ")");
+
+  WineSession wine(setup.exe);
+  if (!wine.Skipped().empty()) return not_measured("skipped (" + wine.Skipped() + ")");
+  if (!wine.Failure().empty())
+    return not_measured("failed (" + wine.Failure() + ")", Verdict(false));
+
+  // Each run of the Windows build right after a run of its Linux reference, so that a busy
+  // moment on the machine falls on both.
+  const std::string path = temp.File("win32-drop.bin");
+  std::string file_digest;
+  std::unique_ptr<unsigned char[]> data;
+  std::string data_digest;
+  if (drop) {
+    CreateCachedFile(path, bytes, 6);
+    file_digest = Md5sumOf(path);
+  }
+  if (engine) {
+    // The bytes the Windows binary makes too: the Md5Engine row's.
+    data.reset(new unsigned char[bytes]);
+    FillNoise(data.get(), bytes, 1);
+    data_digest = OpenSslMd5(data.get(), bytes);
+  }
+  double md5sum = 0, windows_drop = 0, linux_engine = 0, windows_engine = 0;
+  auto best = [](int r, double s, double& best_so_far) {
+    if (r == 0 || s < best_so_far) best_so_far = s;
+  };
+  auto check = [](const std::string& what, const std::string& got, const std::string& want) {
+    if (got != want) throw std::runtime_error(what + " disagree: " + got + " " + want);
+  };
+  for (int r = 0; r < kRuns && wine.Failure().empty(); r++) {
+    if (drop) {
+      best(r, ChildSeconds({"md5sum", "-b", path}), md5sum);
+      auto answer = wine.Run("drop " + WinePath(path));
+      if (!wine.Failure().empty()) break;
+      check("the Windows build's drop and md5sum", answer["drop_digest"], file_digest);
+      best(r, std::stod(answer["drop_seconds"]), windows_drop);
+    }
+    if (engine) {
+      std::string digest;
+      best(r, Seconds([&] { digest = EngineDigest(data.get(), bytes); }), linux_engine);
+      check("the engine and OpenSSL", digest, data_digest);
+      auto answer = wine.Run(Format("engine %llu", static_cast<unsigned long long>(bytes)));
+      if (!wine.Failure().empty()) break;
+      check("the Windows build's engine and OpenSSL", answer["engine_digest"], data_digest);
+      best(r, std::stod(answer["engine_seconds"]), windows_engine);
+    }
+  }
+  wine.Close();
+  if (drop) std::remove(path.c_str());
+  if (!wine.Failure().empty())
+    return not_measured("failed (" + wine.Failure() + ")", Verdict(false));
+
+  if (drop) {
+    const double ratio = windows_drop / md5sum;
+    table.Add({drop_figure, Format("%.3f s", windows_drop), Format("%.3f s (md5sum)", md5sum),
+               Format("%.3f× the time", ratio), "≤ 1.1×" + Verdict(ratio <= 1.1)});
+  }
+  if (engine) {
+    const double ratio = linux_engine / windows_engine;
+    table.Add({engine_figure, Format("%.0f MB/s", bytes / windows_engine / 1e6),
+               Format("%.0f MB/s (the Linux build's engine)", bytes / linux_engine / 1e6),
+               Format("%.3f×", ratio), "≥ 0.95×" + Verdict(ratio >= 0.95)});
+  }
+}
+
+}  // namespace bench

@@ -1,0 +1,23 @@
+// The Windows build's rows, measured under Wine in the same run as their Linux references: a
+// drop on the Windows program's main window against md5sum, and the Windows build's engine
+// against the Linux build's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bench/BenchSupport.h"
+
+namespace bench {
+
+struct Win32Setup {
+  std::string exe;          // quillmere_win32_bench.exe; empty: the rows are skipped
+  std::string skip_reason;  // why the rows are skipped when exe is empty
+};
+
+// Adds the rows asked for (drop, engine) to table, each "skipped (why)" when Wine or the
+// binary is missing. Data sizes are divided by scale. Throws when a digest disagrees.
+void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t scale,
+               const TempDir& temp, Table& table);
+
+}  // namespace bench
