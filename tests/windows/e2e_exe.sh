@@ -41,16 +41,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local seconds="$1" i
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=tests/windows/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 main_caption="Quillmere 1.0 Build 100308 - Vantrelle      "
 main_window() { xdotool search --onlyvisible --name "^Quillmere 1.0" | head -1; }

@@ -47,16 +47,8 @@ cp -a "$source_prefix" "$prefix"
 export WINEPREFIX="$prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
   WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local seconds="$1" i
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=tests/windows/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # Every process of the prefix has ended (the server goes with the last one).
 wait_prefix() { timeout 120 "$server" -w || fail "Wine's processes did not end"; }
 # A C: path of the prefix as the build machine sees it.
