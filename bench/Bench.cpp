@@ -24,11 +24,13 @@
 namespace {
 
 using bench::Format;
+using bench::kGiB;
+using bench::kMiB;
 using bench::Row;
+using bench::Size;
 using bench::Table;
+using bench::Verdict;
 
-constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 constexpr unsigned int kUpdate = bench::kEngineUpdate;
 constexpr int kRuns = 3;
 
@@ -39,13 +41,6 @@ struct Env {
   bench::Win32Setup win32{{}, "no Windows bench binary given: --win32-bench=EXE"};
   bool Wants(const char* name) const { return std::regex_search(name, filter); }
 };
-
-std::string Size(std::uint64_t bytes) {
-  return bytes >= kGiB ? Format("%.3g GiB", double(bytes) / kGiB)
-                       : Format("%.3g MiB", double(bytes) / kMiB);
-}
-
-std::string Verdict(bool met) { return met ? " (met)" : " (NOT met)"; }
 
 void EngineThroughputRow(Env& env, Table& table) {
   const std::uint64_t bytes = kGiB / env.scale;

@@ -220,4 +220,11 @@ std::string Format(const char* fmt, ...) {
   return buf;
 }
 
+std::string Size(std::uint64_t bytes) {
+  return bytes >= kGiB ? Format("%.3g GiB", double(bytes) / kGiB)
+                       : Format("%.3g MiB", double(bytes) / kMiB);
+}
+
+std::string Verdict(bool met) { return met ? " (met)" : " (NOT met)"; }
+
 }  // namespace bench

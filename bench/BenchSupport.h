@@ -75,4 +75,11 @@ std::string Md5sumOf(const std::string& path);
 
 std::string Format(const char* fmt, ...);
 
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+// A data size as a row names it: "1 GiB", "64 MiB".
+std::string Size(std::uint64_t bytes);
+// A goal's verdict, appended to the goal column.
+std::string Verdict(bool met);
+
 }  // namespace bench

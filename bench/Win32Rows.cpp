@@ -14,16 +14,7 @@
 namespace bench {
 namespace {
 
-constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr int kRuns = 3;
-
-std::string Size(std::uint64_t bytes) {
-  return bytes >= kGiB ? Format("%.3g GiB", double(bytes) / kGiB)
-                       : Format("%.3g MiB", double(bytes) / kMiB);
-}
-
-std::string Verdict(bool met) { return met ? " (met)" : " (NOT met)"; }
 
 // What Wine names a Unix path by: its drive Z: is the Unix root.
 std::string WinePath(const std::string& unix_path) {

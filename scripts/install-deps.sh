@@ -39,8 +39,9 @@ PACKAGES=(
   # A clipboard manager of the freedesktop protocol (xfsettingsd), for the clipboard test
   xfce4-settings
   # The Windows build: MinGW-w64 (POSIX threads) with its binutils (windres), GoogleTest's
-  # sources to build with it, Wine (64-bit) to run the tests, NSIS for the installer
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64 wine nsis
+  # sources to build with it, Wine (64-bit) to run the tests, NSIS for the installer, unzip
+  # for the check of the zip
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64 wine nsis unzip
 )
 # Extra packages a target asks for, e.g. the fuzzers' clang: QM_EXTRA_PACKAGES="clang-14 ...".
 read -r -a extra <<<"${QM_EXTRA_PACKAGES:-}"

@@ -93,7 +93,6 @@ has_lines() { [ "$(lines_in_list)" -ge "$1" ]; }
 wait_lines() { wait_for 60 has_lines "$1"; }
 string_box_is() { [ "$(edit_text 3)" = "$1" ]; }
 no_window() { ! xdotool search --onlyvisible --name "$1"; }
-ended() { ! kill -0 "$1"; }
 
 # Selects the whole results list and copies it with the popup menu's 复制 (its second entry);
 # prints what the X clipboard then holds.

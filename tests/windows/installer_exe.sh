@@ -123,7 +123,7 @@ win="$(main_window)"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 for _ in 1 2 3 4 5; do
   xdotool mousemove --sync $((X + 30)) $((Y + 30)) click 1 key alt+F4
-  wait_for 6 sh -c "! kill -0 $app_pid" && break
+  wait_for 6 ended "$app_pid" && break
 done
 kill -0 "$app_pid" 2>/dev/null && fail "the program did not end when its window closed"
 code=0

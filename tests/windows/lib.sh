@@ -11,3 +11,6 @@ wait_for() {
   done
   return 1
 }
+
+# The process $1 has ended.
+ended() { ! kill -0 "$1"; }

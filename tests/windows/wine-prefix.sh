@@ -35,6 +35,8 @@ exec 9>"$WINEPREFIX.lock"
 flock 9
 made_for && exit 0
 
+# A server still running on the old prefix would keep writing into the new one.
+[ -d "$WINEPREFIX" ] && "$server" -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 # A console prefix needs no display: without one, Wine falls back to its null driver.
