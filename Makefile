@@ -19,15 +19,17 @@
 # Variables (make VAR=value ...):
 #   BUILD_DIR    main Release tree (default build)
 #   JOBS         parallel build jobs for the main tree (default: nproc)
+#   TEST_JOBS    tests CTest runs side by side in each tree (default: JOBS); tests that
+#                cannot share a display, a prefix or a file say so to CTest
 #   CMAKE_FLAGS  extra configure flags for every tree; CI passes -DQM_WERROR=ON
 #   SANITIZERS   1 (default) runs the ASan+UBSan and TSan suites after the tests;
 #                0 skips them: make test SANITIZERS=0
-#   SAN_JOBS     parallel build jobs for the sanitizer trees (default 2)
+#   SAN_JOBS     parallel build jobs for the sanitizer trees (default: JOBS)
 #   TSAN_TESTS   regex of the CTest names run under TSan (default: the Concurrency suites)
 #   WINDOWS      1 (default) runs the Windows tests under Wine after the others in make test,
 #                and the Windows rows of make bench; 0 skips them: make test WINDOWS=0
 #   WIN_DIR      the Windows tree (default build-windows)
-#   WIN_JOBS     parallel build jobs for the Windows tree (default 2)
+#   WIN_JOBS     parallel build jobs for the Windows tree (default: JOBS)
 #   WIN_TARGETS  targets make windows builds in the Windows tree (default: all)
 #   BENCH_ARGS   arguments for the benchmark binary, e.g. --benchmark_filter=Md5
 #   PREFIX       where make install puts the program (default /usr/local)
@@ -41,7 +43,8 @@ BUILD_DIR   ?= build
 ASAN_DIR    ?= build-asan
 TSAN_DIR    ?= build-tsan
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
-SAN_JOBS    ?= 2
+SAN_JOBS    ?= $(JOBS)
+TEST_JOBS   ?= $(JOBS)
 CMAKE_FLAGS ?=
 GENERATOR   ?= Ninja
 BUILD_TYPE  ?= Release
@@ -53,11 +56,12 @@ SAN_WERROR     ?= OFF
 SANITIZERS  ?= 1
 WINDOWS     ?= 1
 WIN_DIR     ?= build-windows
-WIN_JOBS    ?= 2
+WIN_JOBS    ?= $(JOBS)
 WIN_TARGETS ?=
 WIN_TOOLCHAIN := $(CURDIR)/cmake/toolchains/mingw-w64-x86_64.cmake
 TSAN_TESTS  ?= Concurrency
 CTEST_FLAGS ?= --output-on-failure --timeout 900
+CTEST       := ctest --parallel $(TEST_JOBS)
 BENCH_ARGS  ?=
 PREFIX      ?= /usr/local
 DESTDIR     ?=
@@ -125,17 +129,17 @@ else
 endif
 
 test-main:
-	ctest --test-dir $(BUILD_DIR) $(CTEST_FLAGS)
+	$(CTEST) --test-dir $(BUILD_DIR) $(CTEST_FLAGS)
 
 test-asan: deps
 	$(call configure,$(ASAN_DIR),$(SAN_BUILD_TYPE),-DQM_SANITIZE=address$(,)undefined -DQM_BUILD_BENCH=OFF -DQM_WERROR=$(SAN_WERROR))
 	$(SAN_BUILD_ENV) cmake --build $(ASAN_DIR) --parallel $(SAN_JOBS)
-	$(SAN_ENV) $(SAN_WRAP) ctest --test-dir $(ASAN_DIR) $(CTEST_FLAGS)
+	$(SAN_ENV) $(SAN_WRAP) $(CTEST) --test-dir $(ASAN_DIR) $(CTEST_FLAGS)
 
 test-tsan: deps
 	$(call configure,$(TSAN_DIR),$(SAN_BUILD_TYPE),-DQM_SANITIZE=thread -DQM_BUILD_BENCH=OFF -DQM_WERROR=$(SAN_WERROR))
 	$(SAN_BUILD_ENV) cmake --build $(TSAN_DIR) --parallel $(SAN_JOBS)
-	$(SAN_ENV) $(SAN_WRAP) ctest --test-dir $(TSAN_DIR) -R '$(TSAN_TESTS)' $(CTEST_FLAGS)
+	$(SAN_ENV) $(SAN_WRAP) $(CTEST) --test-dir $(TSAN_DIR) -R '$(TSAN_TESTS)' $(CTEST_FLAGS)
 
 format: deps
 	@bash scripts/format.sh
@@ -155,7 +159,7 @@ windows-package: windows
 	cmake --build $(WIN_DIR) --target package
 
 test-windows: windows
-	ctest --test-dir $(WIN_DIR) $(CTEST_FLAGS)
+	$(CTEST) --test-dir $(WIN_DIR) $(CTEST_FLAGS)
 
 # The Windows rows need only the Windows bench binary of the Windows tree.
 WIN_BENCH := $(abspath $(WIN_DIR))/bench/windows/quillmere_win32_bench.exe
