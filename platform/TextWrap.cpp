@@ -6,10 +6,10 @@ namespace platform {
 namespace {
 
 // A line may end after these: a space, a path's separators, and the punctuation that ends a
-// Chinese or an English clause.
+// Chinese clause.
 bool BreaksAfter(char32_t c) {
-  return c == U' ' || c == U'\t' || c == U'\\' || c == U'/' || c == U'-' || c == U'_' ||
-         c == U'.' || c == U',' || c == U'，' || c == U'。' || c == U'：' || c == U'；';
+  return c == U' ' || c == U'\t' || c == U'\\' || c == U'/' || c == U'，' || c == U'。' ||
+         c == U'：' || c == U'；';
 }
 
 // Pieces of one line that a break may follow.
