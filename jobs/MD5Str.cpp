@@ -3,10 +3,13 @@
 #include "engine/Xmd5.h"
 #include "jobs/JobCursor.h"
 #include "jobs/ResultLine.h"
+#include "platform/SysUtils.h"
 #include "ui/frmMain.h"
 
 TMD5Str::TMD5Str(bool CreateSuspended, const AfterConstruction& after)
-    : TThread(CreateSuspended, after), text_(FormMain->edtMD5String->ExactText()) {
+    : TThread(CreateSuspended, after),
+      text_(FormMain->edtMD5String->ExactText()),
+      bytes_(TypedTextBytes(text_)) {
   SetFreeOnTerminate(true);
 }
 
@@ -14,7 +17,7 @@ void TMD5Str::Execute() {
   TJobCursor cursor;
   char digest[33];
   TMD5Context context;
-  context.DigestString(reinterpret_cast<const unsigned char*>(text_.data()),
-                       static_cast<unsigned int>(text_.size()), digest);
+  context.DigestString(reinterpret_cast<const unsigned char*>(bytes_.data()),
+                       static_cast<unsigned int>(bytes_.size()), digest);
   FormMain->mmoMD5->Lines()->Add(ResultLine(digest, text_));
 }

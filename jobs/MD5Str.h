@@ -1,5 +1,5 @@
-// A string job: hashes the text of the main window's string box, as the locale's charset
-// encodes it, on a worker thread of its own; destroys itself when done.
+// A string job: hashes the text of the main window's string box, as the system's typed text is
+// encoded (TypedTextBytes), on a worker thread of its own; destroys itself when done.
 #pragma once
 
 #include "platform/Thread.h"
@@ -15,5 +15,6 @@ class TMD5Str : public TThread {
   void Execute() override;
 
  private:
-  AnsiString text_;
+  AnsiString text_;   // as the line shows it
+  AnsiString bytes_;  // as it is hashed
 };

@@ -21,7 +21,7 @@ constexpr int kSpace = 0;         // the reader waits here for a free buffer
 constexpr int kFilledOrDone = 1;  // the stream waits here for a filled one
 
 AnsiString ShrunkMessage(const AnsiString& path) {
-  return path + ": the file got shorter while it was read";
+  return path + ": " + Utf8ToAnsi("读取期间文件变短了，摘要不是这个文件的。");
 }
 
 class Held {

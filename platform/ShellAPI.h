@@ -9,7 +9,8 @@ void DragAcceptFiles(HWND window, BOOL accept);
 // index 0xFFFFFFFF: the number of names in the drop. buffer null: the length in bytes of
 // name index, without the terminating zero. Otherwise copies name index into buffer, cut to
 // size - 1 bytes and zero-terminated, and returns the number of bytes copied. A name is the
-// exact bytes of a local path. Returns 0 for an index out of range.
+// exact bytes of a local path (on Windows, the UTF-8 of the name the system holds). Returns 0 for
+// an index out of range.
 UINT DragQueryFileA(HDROP drop, UINT index, char* buffer, UINT size);
 
 // Releases the drop handle.

@@ -78,6 +78,13 @@ bool DecodeCharacter(const AnsiString& s, std::size_t at, char32_t& code, std::s
 // characters the charset cannot hold become '?'.
 AnsiString Utf8ToAnsi(const std::string& utf8);
 
+// The bytes a typed text (in the narrow charset) is hashed as: those of the charset the system
+// types text in, where digests of such strings are taken. On Linux that is the narrow charset
+// itself; on Windows, whose narrow strings are UTF-8, the ANSI code page (936 on a Chinese
+// system), exactly as the system's own ANSI calls give. Throws EConvertError when that charset
+// cannot hold a character exactly. Any thread.
+AnsiString TypedTextBytes(const AnsiString& text);
+
 // Removes leading and trailing characters whose codes are 32 or below.
 AnsiString Trim(const AnsiString& s);
 

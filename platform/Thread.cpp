@@ -3,6 +3,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/SysUtils.h"
 #include "platform/UiThread.h"
 
 namespace {
@@ -38,13 +39,13 @@ TThread::~TThread() {
 int TThread::LiveCount() { return g_live.load(std::memory_order_acquire); }
 
 void TThread::Start() {
-  if (started_.exchange(true)) throw EThread("Cannot call Start on a running or finished thread");
+  if (started_.exchange(true)) throw EThread(Utf8ToAnsi("线程已在运行或已结束，不能再次启动。"));
   after_ = nullptr;
   try {
     std::thread(&TThread::ThreadProc, this).detach();
   } catch (const std::system_error& e) {
     started_ = false;
-    throw EThread(std::string("Cannot start a thread: ") + e.what());
+    throw EThread(Utf8ToAnsi("无法启动线程：") + e.what());
   }
 }
 

@@ -49,6 +49,7 @@ PACKAGES+=("${extra[@]}")
 
 # Locales the tests use: "name as `locale -a` lists it|input|charmap|name to create".
 LOCALES=(
+  "en_US.utf8|en_US|UTF-8|en_US.UTF-8"
   "zh_CN.gb18030|zh_CN|GB18030|zh_CN.GB18030"
   "zh_CN.gbk|zh_CN|GBK|zh_CN.GBK"
   "zh_CN.utf8|zh_CN|UTF-8|zh_CN.UTF-8"

@@ -428,7 +428,8 @@ TEST_P(DigestFileChangedWhileRead, CutShortIsAnErrorGrownIsReadToItsEnd) {
       ctx.DigestFile(g_changing_path.c_str(), out, progress_);
       ADD_FAILURE() << "a file cut short while read gave the digest " << out;
     } catch (const EReadError& e) {
-      EXPECT_EQ(e.Message(), g_changing_path + ": the file got shorter while it was read");
+      EXPECT_EQ(e.Message(),
+                g_changing_path + ": " + Utf8ToAnsi("读取期间文件变短了，摘要不是这个文件的。"));
     }
     EXPECT_EQ(out[0], '#');
   } else {

@@ -198,7 +198,8 @@ TEST(MD5FileJobBox, MarkupInANameShowsAsPlainText) {
   ASSERT_TRUE(WaitUntil([&] { return seen; })) << "no message box";
   ASSERT_TRUE(WaitForAllJobs());
   EXPECT_EQ(format, Qt::PlainText);
-  EXPECT_EQ(shown.toStdString(), path + ": " + SystemErrorText(EISDIR));
+  // The box may break a line that is wider than the screen; it adds nothing else.
+  EXPECT_EQ(shown.remove(QLatin1Char('\n')).toStdString(), path + ": " + SystemErrorText(EISDIR));
 }
 
 // ---- Failure

@@ -74,6 +74,9 @@ bool DecodeCharacter(const AnsiString& s, std::size_t at, char32_t& code, std::s
   return true;
 }
 
+// The narrow charset is the one text is typed in.
+AnsiString TypedTextBytes(const AnsiString& text) { return text; }
+
 AnsiString AnsiLowerCase(const AnsiString& s) {
   AnsiString out;
   out.reserve(s.size());

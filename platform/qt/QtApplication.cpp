@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,7 @@
 #include "platform/BinaryResources.h"
 #include "platform/Forms.h"
 #include "platform/SafeCall.h"
+#include "platform/TextWrap.h"
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
 #include "platform/qt/QtAccessibility.h"
@@ -28,6 +33,25 @@
 
 namespace platform {
 namespace {
+
+// The box's text broken into lines that fit the screen it shows on: Qt breaks a line only where
+// the text has a break opportunity, so a long path alone would make the box wider than the
+// screen, its button out of reach.
+QString WrappedForScreen(const QString& text, const QWidget& box) {
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  const int screen_width = screen ? screen->availableGeometry().width() : 1024;
+  // Room for the icon, the margins and the frame beside the text.
+  const int max_width = std::max(200, screen_width * 3 / 4 - 120);
+  const QFontMetrics metrics(box.font());
+  const QList<uint> codes = text.toUcs4();
+  std::u32string wrapped = WrapToWidth(
+      std::u32string(codes.begin(), codes.end()), max_width, [&metrics](const std::u32string& run) {
+        return metrics.horizontalAdvance(
+            QString::fromUcs4(run.data(), static_cast<qsizetype>(run.size())));
+      });
+  return QString::fromUcs4(wrapped.data(), static_cast<qsizetype>(wrapped.size()));
+}
+
 // Qt keeps these for ever. No argument of the command line is among them (see QtProcess.h).
 int g_argc = 1;
 char g_arg0[] = "quillmere";
@@ -161,8 +185,8 @@ int TApplication::ShowMessageBox(const MessageBoxRequest& request) {
   }
   QWidget* parent = QApplication::activeWindow();
   if (!parent && main_form_) parent = main_form_->Widget();
-  QMessageBox box(icon, platform::ToQString(request.caption), platform::ToQString(request.text),
-                  QMessageBox::Ok, parent);
+  QMessageBox box(icon, platform::ToQString(request.caption), QString(), QMessageBox::Ok, parent);
+  box.setText(platform::WrappedForScreen(platform::ToQString(request.text), box));
   // The text may be a dropped name or other outside text: never markup, never a link.
   box.setTextFormat(Qt::PlainText);
   platform::FitTitle(box);

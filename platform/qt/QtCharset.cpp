@@ -75,8 +75,8 @@ char32_t CharacterAt(const QString& text, std::size_t at) {
 }
 
 [[noreturn]] void CannotHold(char32_t code, const std::string& charset) {
-  throw EConvertError("The text holds " + CodePoint(code) + ", which the character set " + charset +
-                      " cannot represent");
+  throw EConvertError(
+      Utf8ToAnsi("文本中的字符 " + CodePoint(code) + " 无法用字符集 " + charset + " 表示。"));
 }
 
 }  // namespace
@@ -103,8 +103,8 @@ AnsiString FromQStringExact(const QString& text) {
     if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
       ++i;
     } else if (c.isSurrogate()) {
-      throw EConvertError("The text holds " + CodePoint(c.unicode()) +
-                          ", half of a character, which no character set represents");
+      throw EConvertError(
+          Utf8ToAnsi("文本中的 " + CodePoint(c.unicode()) + " 是半个字符，任何字符集都无法表示。"));
     }
   }
   QByteArray utf8 = text.toUtf8();

@@ -1,7 +1,8 @@
-// The file stream on Win32: CreateFileA and ReadFile, read ahead by the layer's ring
-// (platform/ReadAhead), as on POSIX. The stream's descriptor is the file's handle: Windows keeps
-// kernel handles within 32 bits so that 32- and 64-bit processes can share them (HandleToLong /
-// LongToHandle), and INVALID_HANDLE_VALUE is -1, as a closed descriptor is.
+// The file stream on Win32: CreateFileW by the name as the system holds it, and ReadFile, read
+// ahead by the layer's ring (platform/ReadAhead), as on POSIX. The stream's descriptor is the
+// file's handle: Windows keeps kernel handles within 32 bits so that 32- and 64-bit processes can
+// share them (HandleToLong / LongToHandle), and INVALID_HANDLE_VALUE is -1, as a closed descriptor
+// is.
 #include "platform/FileStream.h"
 
 #include "platform/ReadAhead.h"
@@ -20,12 +21,38 @@
 #include <thread>
 
 #include "platform/win32/Win32Error.h"
+#include "platform/win32/Win32Text.h"
 
 namespace {
-// Not in every SDK's headers: "An operation is not supported on a directory."
+// Not in every SDK's headers: "An operation is not supported on a directory." (Win32Error.h
+// gives the program's own text where the system has none.)
 constexpr DWORD kErrorDirectoryNotSupported = 336;
 
 HANDLE FileHandle(int fd) { return LongToHandle(fd); }
+
+bool StartsWith(const std::wstring& s, const wchar_t* head) { return s.rfind(head, 0) == 0; }
+
+// Past this length a plain name fails (a folder's limit, MAX_PATH less room for "\8.3").
+constexpr std::size_t kPlainNameLimit = MAX_PATH - 12;
+
+// The name the system opens for path. A long one gets the form that reaches 32,767
+// characters (\\?\C:\... or \\?\UNC\server\share\...), made from the full path the system gives,
+// so that "." and "..", '/' and a relative path mean what they mean in a short name: that form
+// takes every character literally.
+std::wstring SystemName(const AnsiString& path) {
+  std::wstring wide = platform::win32::ToWide(path);
+  if (StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) return wide;
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return wide;
+  std::wstring full(n, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return wide;
+  full.resize(got);
+  if (full.size() < kPlainNameLimit) return wide;
+  if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) return full;
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
 
 // A read of count bytes at the file's offset: the bytes read, 0 at the end, -1 with the reason
 // in GetLastError().
@@ -57,11 +84,11 @@ bool Shrunk(int fd, std::int64_t size) {
   return GetFileSizeEx(FileHandle(fd), &now) && now.QuadPart < size;
 }
 
-// CreateFileA refuses a folder with "access denied", which would send the user looking at
+// CreateFileW refuses a folder with "access denied", which would send the user looking at
 // permissions; the reason given is that it is a folder.
-DWORD OpenError(const AnsiString& path, DWORD error) {
+DWORD OpenError(const std::wstring& name, DWORD error) {
   if (error != ERROR_ACCESS_DENIED) return error;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return kErrorDirectoryNotSupported;
   }
@@ -134,11 +161,12 @@ std::unique_ptr<platform::RingSync> platform::NewRingSync() {
 void TFileStream::SetReadFunctionForTesting(ReadFunction fn) { g_read = fn ? fn : &SystemRead; }
 
 std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiString& path) {
-  HANDLE file = CreateFileA(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  const std::wstring name = SystemName(path);
+  HANDLE file = CreateFileW(
+      name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    throw Win32Error<EFOpenError>(path, OpenError(path, GetLastError()));
+    throw Win32Error<EFOpenError>(path, OpenError(name, GetLastError()));
   }
   const int fd = HandleToLong(file);
   // Pipes and devices opened by name have no size and are read on the caller's thread.

@@ -6,27 +6,41 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "platform/win32/Win32Text.h"
+
+namespace {
+// Not in every SDK's headers: "An operation is not supported on a directory."
+constexpr DWORD kErrorDirectoryNotSupported = 336;
+}  // namespace
 
 AnsiString Win32ErrorText(unsigned long code) {
-  char* text = nullptr;
-  // FormatMessageA gives the text in the ANSI code page, so it joins the program's strings as
-  // it is. MAX_WIDTH_MASK folds the message's own line breaks into spaces.
+  wchar_t* text = nullptr;
+  // The wide call: the system's text in the user's language, whatever the ANSI code page.
+  // MAX_WIDTH_MASK folds the message's own line breaks into spaces.
   const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                       FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK;
-  DWORD n = FormatMessageA(flags, nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  AnsiString message;
+  DWORD n = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message;
   if (n > 0 && text) {
-    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
+    while (n > 0 && (text[n - 1] == L' ' || text[n - 1] == L'\r' || text[n - 1] == L'\n')) --n;
     message.assign(text, n);
   }
   if (text) LocalFree(text);
-  if (message.empty()) {
-    char number[48];
-    std::snprintf(number, sizeof number, "system error %lu", code);
-    message = number;
-  }
-  return message;
+  if (!message.empty()) return platform::win32::ToNarrow(message);
+  // The system has no text for it (Wine has none for a folder): the program's own.
+  if (code == kErrorDirectoryNotSupported) return "这是文件夹，不是文件。";
+  return "系统错误 " + std::to_string(code) + "（系统没有说明）。";
 }
 
 // The C library's text for an errno value, for the few callers that have one.
-AnsiString SystemErrorText(int errnum) { return std::strerror(errnum); }
+AnsiString SystemErrorText(int errnum) {
+  // The C library writes in the ANSI code page.
+  const char* text = std::strerror(errnum);
+  const int length = static_cast<int>(std::strlen(text));
+  const int n = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text, length, wide.data(), n);
+  return platform::win32::ToNarrow(wide);
+}

@@ -77,8 +77,10 @@ void TApplication::Terminate() {
 int TApplication::ShowMessageBox(const MessageBoxRequest& request) {
   HWND owner = GetActiveWindow();
   if (!owner && main_form_ && main_form_->Visible()) owner = main_form_->Widget();
-  // The A call: the text is the program's ANSI bytes, shown as plain text.
-  return MessageBoxA(owner, request.text.c_str(), request.caption.c_str(), request.flags);
+  // The W call: the text reads the same on every code page.
+  const std::wstring text = platform::win32::BoxText(request.text, owner);
+  return MessageBoxW(owner, text.c_str(), platform::win32::ToWide(request.caption).c_str(),
+                     request.flags);
 }
 
 void TScreen::ApplyCursor(TCursor cursor) {

@@ -1,5 +1,7 @@
-// The clipboard: the ANSI bytes as CF_TEXT, and the same text as CF_UNICODETEXT beside them.
+// The clipboard: the text as CF_UNICODETEXT, and in the ANSI code page as CF_TEXT beside it for
+// programs that read no other.
 #include <cstring>
+#include <cwchar>
 
 #include "platform/Backend.h"
 #include "platform/Clipbrd.h"
@@ -38,19 +40,22 @@ void Put(UINT format, const void* data, std::size_t size) {
 void TClipboard::SetAsText(const AnsiString& text) {
   OpenedClipboard open;
   EmptyClipboard();
-  Put(CF_TEXT, text.c_str(), text.size() + 1);
-  std::wstring wide = platform::win32::AnsiToWide(text);
+  std::wstring wide = platform::win32::ToWide(text);
   Put(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  AnsiString ansi = platform::win32::ToCodePageLossy(wide);
+  Put(CF_TEXT, ansi.c_str(), ansi.size() + 1);
 }
 
 AnsiString TClipboard::AsText() const {
   OpenedClipboard open;
-  HANDLE data = GetClipboardData(CF_TEXT);
+  // The system makes CF_UNICODETEXT from another program's CF_TEXT too.
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
   if (!data) return AnsiString();
-  const char* text = static_cast<const char*>(GlobalLock(data));
-  AnsiString result = text ? AnsiString(text, strnlen(text, GlobalSize(data))) : AnsiString();
+  const auto* text = static_cast<const wchar_t*>(GlobalLock(data));
+  std::wstring wide =
+      text ? std::wstring(text, wcsnlen(text, GlobalSize(data) / sizeof(wchar_t))) : std::wstring();
   GlobalUnlock(data);
-  return result;
+  return platform::win32::ToNarrow(wide);
 }
 
 void TClipboard::Clear() {

@@ -7,20 +7,18 @@
 #include "platform/UiThread.h"
 #include "platform/win32/Win32Windows.h"
 
-using platform::win32::AnsiToWide;
 using platform::win32::CreateControlWindow;
 using platform::win32::DataOf;
 using platform::win32::Scale;
+using platform::win32::ToNarrow;
+using platform::win32::ToWide;
 using platform::win32::Utf8ToWide;
-using platform::win32::WideToAnsi;
 using platform::win32::WindowTextOf;
 
 namespace {
 
-AnsiString TextOf(HWND window) { return WideToAnsi(WindowTextOf(window)); }
-void ShowText(HWND window, const AnsiString& text) {
-  SetWindowTextW(window, AnsiToWide(text).c_str());
-}
+AnsiString TextOf(HWND window) { return ToNarrow(WindowTextOf(window)); }
+void ShowText(HWND window, const AnsiString& text) { SetWindowTextW(window, ToWide(text).c_str()); }
 void SetLayoutText(HWND window, const std::string& utf8) {
   SetWindowTextW(window, Utf8ToWide(utf8).c_str());
 }
@@ -169,16 +167,13 @@ TEdit::TEdit(TComponent* Owner) : TWinControl(Owner) {
 
 AnsiString TEdit::Text() const {
   std::wstring shown = WindowTextOf(Widget());
-  // Unchanged since set: the exact bytes, even those the code page cannot show.
-  if (shown == AnsiToWide(bytes_)) return bytes_;
-  return WideToAnsi(shown);
+  // Unchanged since set: the exact bytes, even those that are no UTF-8.
+  if (shown == ToWide(bytes_)) return bytes_;
+  return ToNarrow(shown);
 }
 
-AnsiString TEdit::ExactText() const {
-  std::wstring shown = WindowTextOf(Widget());
-  if (shown == AnsiToWide(bytes_)) return bytes_;
-  return platform::win32::WideToAnsiExact(shown);
-}
+// UTF-8 holds whatever the box shows.
+AnsiString TEdit::ExactText() const { return Text(); }
 
 void TEdit::ApplyText(const AnsiString& text) {
   bytes_ = text;
@@ -191,7 +186,7 @@ void TEdit::SetReadOnly(bool value) {
 }
 
 void TEdit::ApplyLayoutText(const std::string& utf8) {
-  bytes_ = WideToAnsi(Utf8ToWide(utf8));
+  bytes_ = utf8;
   SetLayoutText(Widget(), utf8);
 }
 
@@ -215,13 +210,12 @@ class TMemo::MemoLines : public TStrings {
     std::vector<std::wstring> lines = Split();
     if (index < 0 || static_cast<std::size_t>(index) >= lines.size()) return AnsiString();
     const std::wstring& shown = lines[static_cast<std::size_t>(index)];
-    // A line as added, while it still shows so: its exact bytes, even those the code page
-    // cannot show.
+    // A line as added, while it still shows so: its exact bytes, even those that are no UTF-8.
     if (static_cast<std::size_t>(index) < added_.size() &&
-        shown == AnsiToWide(added_[static_cast<std::size_t>(index)])) {
+        shown == ToWide(added_[static_cast<std::size_t>(index)])) {
       return added_[static_cast<std::size_t>(index)];
     }
-    return WideToAnsi(shown);
+    return ToNarrow(shown);
   }
   AnsiString Text() const override { return TextOf(memo_->Widget()); }
   void Clear() override {
@@ -252,7 +246,7 @@ class TMemo::MemoLines : public TStrings {
   void Append(const AnsiString& s) {
     HWND edit = memo_->Widget();
     added_.push_back(s);
-    std::wstring line = AnsiToWide(s) + L"\r\n";
+    std::wstring line = ToWide(s) + L"\r\n";
     int end = GetWindowTextLengthW(edit);
     SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(end), end);
     SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
@@ -312,7 +306,7 @@ AnsiString TMemo::SelText() const {
     if (selected[i] == L'\r' && i + 1 < selected.size() && selected[i + 1] == L'\n') continue;
     joined += selected[i];
   }
-  return WideToAnsi(joined);
+  return ToNarrow(joined);
 }
 
 void TMemo::SetSelection(int start, int length) {
@@ -372,7 +366,7 @@ TMenuItem::~TMenuItem() {
   if (action_->menu && IsMenu(action_->menu)) DeleteMenu(action_->menu, action_->id, MF_BYCOMMAND);
   delete action_;
 }
-AnsiString TMenuItem::Caption() const { return WideToAnsi(action_->text); }
+AnsiString TMenuItem::Caption() const { return ToNarrow(action_->text); }
 
 namespace {
 void ShowItem(const platform::NativeAction& a) {
@@ -383,7 +377,7 @@ void ShowItem(const platform::NativeAction& a) {
 }  // namespace
 
 void TMenuItem::SetCaption(const AnsiString& caption) {
-  action_->text = AnsiToWide(caption);
+  action_->text = ToWide(caption);
   ShowItem(*action_);
 }
 bool TMenuItem::Enabled() const { return action_->enabled; }

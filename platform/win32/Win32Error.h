@@ -3,11 +3,11 @@
 
 #include "platform/SysUtils.h"
 
-// The system's message for a Win32 error code (GetLastError()), in the ANSI code page and in
-// the user's language, without the trailing line break. Any thread may call it.
+// The system's message for a Win32 error code (GetLastError()), in the user's language, without
+// the trailing line break; the program's own where the system has none. Any thread may call it.
 AnsiString Win32ErrorText(unsigned long code);
 
-// The context (for instance a path, in the ANSI code page) followed by the system's reason.
+// The context (for instance a path) followed by the system's reason.
 // E must derive from Exception.
 template <class E>
 E Win32Error(const AnsiString& context, unsigned long code) {

@@ -65,7 +65,7 @@ TForm::TForm(TComponent* Owner) : TWinControl(Owner) {
                                 platform::win32::Instance(), data);
   if (!window) {
     delete data;
-    throw Exception("Cannot create a window");
+    throw Exception("无法创建窗口");
   }
   SetWidget(window);
 }
@@ -76,10 +76,10 @@ TForm::~TForm() {
 }
 
 AnsiString TForm::Caption() const {
-  return platform::win32::WideToAnsi(platform::win32::WindowTextOf(Widget()));
+  return platform::win32::ToNarrow(platform::win32::WindowTextOf(Widget()));
 }
 void TForm::SetCaption(const AnsiString& caption) {
-  SetWindowTextW(Widget(), platform::win32::AnsiToWide(caption).c_str());
+  SetWindowTextW(Widget(), platform::win32::ToWide(caption).c_str());
 }
 int TForm::ClientWidth() const {
   RECT r{};

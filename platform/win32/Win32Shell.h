@@ -6,6 +6,10 @@
 
 namespace platform::win32 {
 void SystemDragAcceptFiles(HWND window, bool accept);
-UINT SystemDragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);
+// The number of names in the drop; 0 for a handle the shell cannot read.
+UINT SystemDropCount(HDROP drop);
+// Name index as the system holds it (read wide, so never through the ANSI code page), in the
+// program's UTF-8, whatever its length; empty when out of range.
+AnsiString SystemDropName(HDROP drop, UINT index);
 void SystemDragFinish(HDROP drop);
 }  // namespace platform::win32

@@ -1,4 +1,7 @@
+#include <string>
+
 #include "platform/win32/Win32Shell.h"
+#include "platform/win32/Win32Text.h"
 
 #undef WINAPI
 #include <windows.h>
@@ -33,9 +36,18 @@ bool IsReadableDrop(HDROP drop) {
 void SystemDragAcceptFiles(HWND window, bool accept) {
   ::DragAcceptFiles(window, accept ? TRUE : FALSE);
 }
-UINT SystemDragQueryFile(HDROP drop, UINT index, char* buffer, UINT size) {
+UINT SystemDropCount(HDROP drop) {
   if (!IsReadableDrop(drop)) return 0;
-  return ::DragQueryFileA(drop, index, buffer, size);
+  return ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+}
+AnsiString SystemDropName(HDROP drop, UINT index) {
+  if (!IsReadableDrop(drop)) return AnsiString();
+  const UINT length = ::DragQueryFileW(drop, index, nullptr, 0);
+  if (length == 0) return AnsiString();
+  std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
+  const UINT got = ::DragQueryFileW(drop, index, name.data(), length + 1);
+  name.resize(got);
+  return ToNarrow(name);
 }
 void SystemDragFinish(HDROP drop) { ::DragFinish(drop); }
 }  // namespace platform::win32

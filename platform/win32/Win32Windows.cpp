@@ -275,7 +275,7 @@ HWND CreateControlWindow(const wchar_t* window_class, DWORD style, DWORD ex_styl
   HWND window = CreateWindowExW(
       ex_style, window_class, L"", style | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent_window,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(g_next_control_id++)), Instance(), nullptr);
-  if (!window) throw Exception("Cannot create a window of class " + WideToAnsi(window_class));
+  if (!window) throw Exception("无法创建 " + ToNarrow(window_class) + " 类的窗口");
   auto* data = new WindowData;
   data->control = control;
   Subclass(window, data);
@@ -293,7 +293,7 @@ HWND RecreateControlWindow(HWND old, DWORD style) {
       static_cast<DWORD>(GetWindowLongPtrW(old, GWL_EXSTYLE)), window_class,
       WindowTextOf(old).c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
       reinterpret_cast<HMENU>(GetWindowLongPtrW(old, GWLP_ID)), Instance(), nullptr);
-  if (!window) throw Exception("Cannot create a window again");
+  if (!window) throw Exception("无法重新创建窗口");
   SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(old)), FALSE);
   SetWindowPos(window, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   auto* data = new WindowData;

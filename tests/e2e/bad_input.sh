@@ -279,7 +279,7 @@ while [ "$at" -lt $((64 << 20)) ]; do at="$(read_offset "$W/shrinks.bin" 5)" || 
 [ -n "$at" ] || e2e_fail "shrinks: hashed before it could be cut"
 truncate -s 1M "$W/shrinks.bin"
 e2e_log "truncated to 1 MiB with the reader at byte $at"
-expect_error truncated-while-read "$W/shrinks.bin" "the file got shorter while it was read"
+expect_error truncated-while-read "$W/shrinks.bin" "读取期间文件变短了"
 
 # Grown while being read: read to its end, as md5sum would; the digest is of all of it.
 drop "$W/grows.bin"

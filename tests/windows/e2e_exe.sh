@@ -12,10 +12,20 @@
 # Screenshots of each step are left in WORK_DIR (dropped, string, folder-box, chinese, compare,
 # compare-answer, hashing .png).
 #
-# Usage (from CTest): e2e_exe.sh QUILLMERE_EXE QM_DRAGSOURCE QM_WINTEXT_EXE WORK_DIR
+# With "names LOCALE" after WORK_DIR, it runs this instead, under that locale (en_US.UTF-8: code
+# page 1252; zh_CN.UTF-8: 936):
+#   6. files whose names the code page cannot hold (beside each a decoy named as the code page's
+#      best fit spells it, with other bytes) and one whose path is longer than 260 characters,
+#      dragged in one by one: each line read back from the system holds md5sum's digest of the
+#      file dropped and its name exactly;
+#   7. a typed text the code page cannot hold: the stop box, in Chinese, and no line;
+#   8. a dropped folder whose path is 600 characters long: a Chinese box that fits the screen;
+#   9. the comparison window's answer, in Chinese.
+#
+# Usage (from CTest): e2e_exe.sh QUILLMERE_EXE QM_DRAGSOURCE QM_WINTEXT_EXE WORK_DIR [names LOCALE]
 # Environment: WINEPREFIX, QM_WINE (the Wine loader).
 set -euo pipefail
-exe="$1" dragsource="$2" wintext="$3" work="$4"
+exe="$1" dragsource="$2" wintext="$3" work="$4" mode="${5:-}" names_locale="${6:-}"
 wine="${QM_WINE:-/usr/lib/wine/wine64}"
 mkdir -p "$work"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
@@ -143,6 +153,150 @@ drop() {
 }
 
 upper_md5() { md5sum | cut -c1-32 | tr a-f A-F; }
+
+# The name Wine gives a host path.
+dos_name() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+# qm_wintext's escapes (\r, \n, \\) undone.
+unescape() {
+  python3 -c '
+import re, sys
+sys.stdout.write(re.sub(r"\\(.)", lambda m: {"r": "\r", "n": "\n"}.get(m.group(1), m.group(1)),
+                        sys.stdin.read().rstrip("\n")))'
+}
+
+# The results list's lines as the system holds them.
+list_lines() { edit_text 1 | unescape | sed 's/\r$//'; }
+
+# The stop box's text, its line breaks taken out (a long text is broken to fit the screen).
+box_text() {
+  texts_of 'Quillmere!' | awk -F'\t' '$1 == "Static" && $2 != "" { print $2 }' | unescape |
+    tr -d '\r\n'
+}
+
+# Answers the stop box with Return and waits for it to go.
+close_box() {
+  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^Quillmere!$' | head -1)" \
+    key Return
+  wait_for 10 no_window '^Quillmere!$' || fail "the box did not close"
+}
+
+names_run() {
+  local locale="$1" page root long i name decoy file want got count
+  page=1252
+  [ "$locale" = zh_CN.UTF-8 ] && page=936
+  root="$work/names-$page"
+  rm -rf "$root"
+  mkdir -p "$root/a"
+  # name|decoy: the decoy is what the code page's best fit makes of the name.
+  local -a rows=("Łódź.txt|Lódz.txt" "ｆｕｌｌ.txt|full.txt" "a＼b.txt|a/b.txt"
+    "report（final）.txt|report(final).txt" "中文.txt|" "한국어.txt|" "😀.bin|" "テストｶﾀｶﾅ.txt|")
+  long="$root"
+  for i in 1 2 3 4 5; do long="$long/$(printf 'folder-%02d-%050d' "$i" 0)"; done
+  mkdir -p "$long"
+  rows+=("${long#"$root/"}/长路径-😀.bin|")
+  i=0
+  for row in "${rows[@]}"; do
+    name="${row%%|*}" decoy="${row#*|}"
+    printf 'the file named %s\n' "$name" >"$root/$name"
+    head -c $((1000 + i * 777)) /dev/urandom >>"$root/$name"
+    [ -n "$decoy" ] && printf 'a look-alike of %s\n' "$name" >"$root/$decoy"
+    i=$((i + 1))
+  done
+  [ "$(dos_name "$root/${rows[-1]%%|*}" | wc -m)" -gt 260 ] || fail "the long path is not long"
+
+  start_app "$locale"
+  count=0
+  for row in "${rows[@]}"; do
+    name="${row%%|*}"
+    drop "$root/$name"
+    # The next drag source starts only once this one has gone.
+    wait_for 10 no_window "^qm-src$" || fail "the drag source of $name did not go"
+    count=$((count + 1))
+    wait_lines "$count" || fail "no line for $name (a box says: $(box_text))"
+  done
+  import -window root "$work/names-$page.png" || true
+  i=0
+  while IFS= read -r got; do
+    name="${rows[$i]%%|*}"
+    file="$root/$name"
+    want="$(upper_md5 <"$file")   $(dos_name "$file")"
+    [ "$got" = "$want" ] || fail "code page $page, $name: the line is '$got', want '$want'"
+    i=$((i + 1))
+  done < <(list_lines)
+  [ "$i" -eq "${#rows[@]}" ] || fail "code page $page: $i lines for ${#rows[@]} drops"
+  log "code page $page: $i names outside it, each the file dropped"
+
+  # --- 7. A typed text the code page cannot hold: refused in Chinese, no line -------------
+  local text refused code_point
+  if [ "$page" = 936 ]; then text="MD5 😀" code_point=U+1F600; else text="MD5 中文" code_point=U+4E2D; fi
+  clip_set "$text"
+  click_at 200 130
+  xdotool key ctrl+a ctrl+v
+  wait_for 10 string_box_is "$text" || fail "the string box holds '$(edit_text 3)'"
+  click_at 540 130
+  wait_for 30 xdotool search --onlyvisible --name '^Quillmere!$' || fail "no box for '$text'"
+  sleep 0.5
+  import -window root "$work/refused-$page.png" || true
+  refused="$(box_text)"
+  [ "$refused" = "文本中的字符 $code_point 无法用本系统的代码页 $page 表示。" ] ||
+    fail "the refusal reads '$refused'"
+  close_box
+  [ "$(lines_in_list)" -eq "$count" ] || fail "a line was added for '$text'"
+  log "refused: $refused"
+
+  # --- 8. A folder with a 600-character path: a Chinese box that fits the screen ----------
+  local folder box width
+  folder="$root"
+  for i in 1 2 3 4 5 6 7 8 9 10; do folder="$folder/$(printf 'deep-%02d-%050d' "$i" 0)"; done
+  mkdir -p "$folder"
+  drop "$folder"
+  wait_for 30 xdotool search --onlyvisible --name '^Quillmere!$' || fail "no box for the folder"
+  sleep 0.5
+  import -window root "$work/folder-box-$page.png" || true
+  box="$(box_text)"
+  case "$box" in
+    "$(dos_name "$folder"): "*) ;;
+    *) fail "the folder's box does not name it whole: '$box'" ;;
+  esac
+  # Wine has no text of its own for a folder; the program's is Chinese.
+  [ "${box#"$(dos_name "$folder"): "}" = "这是文件夹，不是文件。" ] || fail "the folder's box says '$box'"
+  width="$(xwininfo -id "$(xdotool search --onlyvisible --name '^Quillmere!$' | head -1)" |
+    awk '/Width:/ { print $2 }')"
+  [ "$width" -le 1280 ] || fail "the folder's box is $width px wide, wider than the screen"
+  log "folder box, $width px wide: $box"
+  close_box
+
+  # --- 9. The comparison answer, in Chinese on every code page --------------------------
+  xdotool mousemove --sync $((X + 40)) $((Y + 167)) click --repeat 2 1
+  click_at 200 250 3
+  sleep 0.5
+  xdotool key Down Return
+  wait_for 20 xdotool search --onlyvisible --name '^MD5值比较$' || fail "no comparison window"
+  local cmp CX CY answer
+  cmp=$(xdotool search --onlyvisible --name '^MD5值比较$' | head -1)
+  sleep 0.5
+  read -r CX CY < <(origin_of "$cmp")
+  xdotool mousemove --sync $((CX + 150)) $((CY + 66)) click 1
+  xdotool type --delay 10 "0123456789abcdef0123456789abcdef"
+  xdotool mousemove --sync $((CX + 117)) $((CY + 118)) click 1
+  wait_for 20 xdotool search --onlyvisible --name '^比较结果$' || fail "no answer to 比较"
+  sleep 0.5
+  import -window root "$work/compare-answer-$page.png" || true
+  answer="$(texts_of '比较结果' | awk -F'\t' '$1 == "Static" && $2 != "" { print $2 }')"
+  [ "$answer" = "两个MD5值不相同" ] || fail "比较 answered '$answer' under code page $page"
+  log "comparison under code page $page: $answer"
+  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^比较结果$' | head -1)" \
+    key Return
+  close_app "the names run"
+  rm -rf "$root"
+}
+
+if [ "$mode" = names ]; then
+  names_run "$names_locale"
+  echo "PASS"
+  exit 0
+fi
 
 # --- 1. A dropped file's line, copied through the popup menu ------------------------------
 small="$work/small file.bin"

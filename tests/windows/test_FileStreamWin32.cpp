@@ -34,41 +34,60 @@ std::vector<unsigned char> Pattern(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-// A fresh folder under the user's temporary folder, removed with what the test put in it.
+std::wstring Wide(const std::string& utf8) {
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+std::string Utf8(const std::wstring& w) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                      nullptr);
+  return s;
+}
+// The system's name for a UTF-8 path of any length (the tests' own calls, not the stream's).
+std::wstring Long(const std::string& utf8) { return L"\\\\?\\" + Wide(utf8); }
+
+// A fresh folder under the user's temporary folder, removed with what the test put in it. Its
+// paths are the program's strings: UTF-8.
 class TempFolder {
  public:
   TempFolder() {
-    char temp[MAX_PATH + 1];
-    const DWORD n = GetTempPathA(sizeof temp, temp);
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
     static std::atomic<int> next{0};
-    path_ = std::string(temp, n) + "quillmere-" + std::to_string(GetCurrentProcessId()) + "-" +
-            std::to_string(next++);
-    EXPECT_TRUE(CreateDirectoryA(path_.c_str(), nullptr)) << path_;
+    path_ = Utf8(std::wstring(temp, n)) + "quillmere-" + std::to_string(GetCurrentProcessId()) +
+            "-" + std::to_string(next++);
+    EXPECT_TRUE(CreateDirectoryW(Wide(path_).c_str(), nullptr)) << path_;
   }
-  ~TempFolder() { Remove(path_); }
+  ~TempFolder() { Remove(Long(path_)); }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
   std::string Path(const std::string& name) const { return path_ + "\\" + name; }
 
  private:
-  static void Remove(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  static void Remove(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
       do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "\\" + name;
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + L"\\" + name;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
           Remove(path);
         } else {
-          DeleteFileA(path.c_str());
+          DeleteFileW(path.c_str());
         }
-      } while (FindNextFileA(search, &found));
+      } while (FindNextFileW(search, &found));
       FindClose(search);
     }
-    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryW(folder.c_str());
   }
 
   std::string path_;
@@ -167,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
     Reasons, FileStreamOpenErrorTest,
     ::testing::Values(OpenErrorCase{"MissingFile", "missing.bin", ERROR_FILE_NOT_FOUND},
                       OpenErrorCase{"MissingFolder", "nowhere\\missing.bin", ERROR_PATH_NOT_FOUND},
-                      // Not "access denied", which is what CreateFileA says of a folder.
+                      // Not "access denied", which is what CreateFileW says of a folder.
                       OpenErrorCase{"Folder", "folder", kErrorDirectoryNotSupported},
                       OpenErrorCase{"InvalidName", "a<b", ERROR_INVALID_NAME}),
     [](const ::testing::TestParamInfo<OpenErrorCase>& row) { return std::string(row.param.name); });
@@ -261,7 +280,7 @@ TEST(FileStreamShrink, AFileCutWhileReadIsAnError) {
     }
     FAIL() << "read to the end";
   } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), path + ": the file got shorter while it was read");
+    EXPECT_EQ(e.Message(), path + u8": 读取期间文件变短了，摘要不是这个文件的。");
   }
 }
 
@@ -360,28 +379,145 @@ TEST(FileStreamPipe, IsReadOnTheCallersThreadToItsEnd) {
   writer.join();
 }
 
-// A name in the ANSI code page is passed to the system as it is; the Chinese locale's run has
-// code page 936, which holds this one.
-TEST(FileStreamNames, OpensANameInTheAnsiCodePage) {
-  const wchar_t* wide_name = L"\u6458\u8981-\u4e2d\u6587.bin";  // 摘要-中文.bin
-  char ansi[MAX_PATH];
-  BOOL lossy = FALSE;
-  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide_name, -1, ansi, sizeof ansi,
-                                    nullptr, &lossy);
-  if (n == 0 || lossy) GTEST_SKIP() << "code page " << GetACP() << " cannot hold the name";
-  TempFolder folder;
-  const std::string path = folder.Path(ansi);
-  wchar_t wide_path[MAX_PATH];
-  ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide_path, MAX_PATH), 0);
-  const auto bytes = Pattern(2 * kBufferSize, 7);
-  HANDLE file = CreateFileW(wide_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+void WriteNew(const std::string& utf8_path, const std::vector<unsigned char>& bytes) {
+  HANDLE file = CreateFileW(Long(utf8_path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << utf8_path << ": " << GetLastError();
   WriteWhole(file, bytes);
   CloseHandle(file);
+}
 
-  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
-  EXPECT_TRUE(ReadToEnd(stream, 1024) == bytes);
+// A name opens as the system holds it, on every code page: never the file that the code page's
+// best fit for it spells (the decoy beside it, with other bytes), never "invalid name".
+struct NameCase {
+  const char* row;
+  const char* name;   // UTF-8
+  const char* decoy;  // its best fit in code page 1252 or 936, or ""
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.row; }
+
+class FileStreamNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FileStreamNames, OpensTheFileNamedNotItsLookAlike) {
+  const NameCase& c = GetParam();
+  TempFolder folder;
+  ASSERT_TRUE(CreateDirectoryW(Wide(folder.Path("a")).c_str(), nullptr));
+  const auto bytes = Pattern(3 * kBufferSize + 5, 7);
+  WriteNew(folder.Path(c.name), bytes);
+  if (*c.decoy) WriteNew(folder.Path(c.decoy), Pattern(100, 8));
+  try {
+    TFileStream stream(folder.Path(c.name), fmOpenRead | fmShareDenyNone);
+    EXPECT_TRUE(ReadToEnd(stream, 1024) == bytes) << "read another file than " << c.name;
+  } catch (const EFOpenError& e) {
+    ADD_FAILURE() << e.Message();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutsideTheCodePage, FileStreamNames,
+    ::testing::Values(
+        NameCase{"Polish", u8"\u0141\u00f3d\u017a.txt", u8"L\u00f3dz.txt"},
+        NameCase{"FullWidth", u8"\uff46\uff55\uff4c\uff4c.txt", "full.txt"},
+        NameCase{"FullWidthBackslash", u8"a\uff3cb.txt", "a\\b.txt"},
+        NameCase{"FullWidthParentheses", u8"report\uff08final\uff09.txt", "report(final).txt"},
+        NameCase{"Chinese", u8"\u4e2d\u6587.txt", ""},
+        NameCase{"Korean", u8"\ud55c\uad6d\uc5b4.txt", ""},
+        NameCase{"Emoji", u8"\U0001F600.bin", ""},
+        NameCase{"HalfWidthKatakana", u8"\u30c6\u30b9\u30c8\uff76\uff80\uff76\uff85.txt",
+                 u8"\u30c6\u30b9\u30c8\u30ab\u30bf\u30ab\u30ca.txt"}),
+    [](const ::testing::TestParamInfo<NameCase>& row) { return std::string(row.param.row); });
+
+// Paths of MAX_PATH characters and more open (Wine stops at the host's PATH_MAX of 4,096 bytes,
+// below the system's 32,767 characters), however they are
+// written: with '/' or ".." in them, or relative to the current folder.
+struct LongPathCase {
+  const char* row;
+  std::size_t length;  // characters of the path, about
+  bool slashes;        // written with '/' and a "..\x\"
+  bool relative;
+};
+void PrintTo(const LongPathCase& c, std::ostream* os) { *os << c.row; }
+
+class FileStreamLongPaths : public ::testing::TestWithParam<LongPathCase> {};
+
+TEST_P(FileStreamLongPaths, Open) {
+  const LongPathCase& c = GetParam();
+  TempFolder folder;
+  std::string path = folder.Path("");
+  path.pop_back();
+  std::string written = path;
+  const std::string part(60, 'd');
+  int depth = 0;
+  while (path.size() + 20 < c.length) {
+    path += "\\" + part + std::to_string(depth);
+    written += c.slashes
+                   ? "/" + part + std::to_string(depth) + "/../" + part + std::to_string(depth)
+                   : "\\" + part + std::to_string(depth);
+    ASSERT_TRUE(CreateDirectoryW(Long(path).c_str(), nullptr)) << GetLastError();
+    ++depth;
+  }
+  path += u8"\\\u4e2d\u6587-\U0001F600.bin";
+  written += c.slashes ? u8"/\u4e2d\u6587-\U0001F600.bin" : u8"\\\u4e2d\u6587-\U0001F600.bin";
+  const auto bytes = Pattern(kBufferSize + 3, 9);
+  WriteNew(path, bytes);
+  ASSERT_GE(Wide(path).size(), MAX_PATH);
+  wchar_t before[MAX_PATH + 1];
+  GetCurrentDirectoryW(MAX_PATH + 1, before);
+  if (c.relative) {
+    ASSERT_TRUE(SetCurrentDirectoryW(Wide(folder.Path("")).c_str()));
+    written = written.substr(folder.Path("").size());
+  }
+  try {
+    TFileStream stream(written, fmOpenRead | fmShareDenyNone);
+    EXPECT_TRUE(ReadToEnd(stream, 1024) == bytes);
+  } catch (const EFOpenError& e) {
+    ADD_FAILURE() << e.Message();
+  }
+  SetCurrentDirectoryW(before);
+  // A missing file of such a path is named whole, with the system's reason.
+  const std::string missing = path + ".missing";
+  try {
+    TFileStream stream(missing, fmOpenRead | fmShareDenyNone);
+    ADD_FAILURE() << "opened " << missing;
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), missing + ": " + Win32ErrorText(ERROR_FILE_NOT_FOUND));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PastMaxPath, FileStreamLongPaths,
+                         ::testing::Values(LongPathCase{"Just", 300, false, false},
+                                           LongPathCase{"SixHundred", 600, false, false},
+                                           LongPathCase{"ThreeThousand", 3000, false, false},
+                                           LongPathCase{"WithSlashesAndDots", 600, true, false},
+                                           LongPathCase{"Relative", 600, false, true}),
+                         [](const ::testing::TestParamInfo<LongPathCase>& row) {
+                           return std::string(row.param.row);
+                         });
+
+// The system's reasons in the system's language, read by the wide call (the oracle), so they
+// read on every code page; where the system has no text, the program's own, in Chinese.
+TEST(Win32ErrorText, IsTheSystemsOwnTextOrTheProgramsChinese) {
+  for (DWORD code : {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_ACCESS_DENIED},
+                     kErrorDirectoryNotSupported, DWORD{99999}}) {
+    wchar_t* text = nullptr;
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                           FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring system = n > 0 && text ? std::wstring(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    while (!system.empty() &&
+           (system.back() == L' ' || system.back() == L'\r' || system.back() == L'\n'))
+      system.pop_back();
+    const AnsiString shown = Win32ErrorText(code);
+    if (!system.empty()) {
+      EXPECT_EQ(shown, Utf8(system)) << code;
+    } else if (code == kErrorDirectoryNotSupported) {
+      EXPECT_EQ(shown, u8"这是文件夹，不是文件。");
+    } else {
+      EXPECT_EQ(shown, u8"系统错误 " + std::to_string(code) + u8"（系统没有说明）。");
+    }
+  }
 }
 
 TEST(Win32ErrorText, IsTheSystemsTextOnOneLineOrTheCode) {
@@ -389,8 +525,7 @@ TEST(Win32ErrorText, IsTheSystemsTextOnOneLineOrTheCode) {
   ASSERT_FALSE(known.empty());
   EXPECT_EQ(known.find_first_of("\r\n"), AnsiString::npos);
   EXPECT_NE(known.back(), ' ');
-  EXPECT_EQ(known.find("system error"), AnsiString::npos);
-  EXPECT_EQ(Win32ErrorText(99999), "system error 99999");
+  EXPECT_EQ(known.find(u8"系统错误"), AnsiString::npos);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/FormReader.h"
 #include "platform/LayoutResources.h"
 #include "platform/Thread.h"
+#include "platform/win32/Win32Text.h"
 #include "tests/windows/Win32TestSupport.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
@@ -415,19 +416,194 @@ TEST_F(StringJobCodePage, TypedTextIsHashedAsTheCodePagesBytes) {
   std::string upper = line.substr(0, 32);
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   EXPECT_EQ(upper, testing_support::OpenSslMd5(bytes));
-  EXPECT_EQ(line.substr(32), "   " + bytes);
+  // The line shows the text as typed, whatever bytes it was hashed as.
+  EXPECT_EQ(line.substr(32), std::string("   ") + sample->utf8);
   EXPECT_TRUE(boxes_.Shown().empty());
 }
 
-TEST_F(StringJobCodePage, TextTheCodePageCannotHoldIsRefused) {
+// A character the code page cannot hold: the standard box, in Chinese, naming it; no line.
+struct RefusedCase {
+  const char* row;
+  const char* text;      // UTF-8
+  const char* refused;   // the character the box names
+  unsigned only_not_on;  // a code page that holds the text, or 0
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.row; }
+
+class StringJobRefusal : public StringJobCodePage,
+                         public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(StringJobRefusal, TextTheCodePageCannotHoldIsRefusedInChinese) {
+  const RefusedCase& c = GetParam();
+  if (c.only_not_on == GetACP()) GTEST_SKIP() << "code page " << GetACP() << " holds it";
   int before = FormMain->mmoMD5->Lines()->Count();
-  Type("MD5 \xF0\x9F\x98\x80");  // U+1F600, in no ANSI code page
+  Type(c.text);
   Press();
   ASSERT_TRUE(testing_support::WaitUntil([&] { return !boxes_.Shown().empty(); }));
   EXPECT_EQ(boxes_.Shown()[0].flags, MB_ICONSTOP | MB_OK);
-  EXPECT_NE(boxes_.Shown()[0].text.find("U+1F600"), std::string::npos) << boxes_.Shown()[0].text;
+  EXPECT_EQ(boxes_.Shown()[0].text, std::string(u8"文本中的字符 ") + c.refused +
+                                        u8" 无法用本系统的代码页 " + std::to_string(GetACP()) +
+                                        u8" 表示。");
   EXPECT_TRUE(testing_support::WaitUntil([] { return TThread::LiveCount() == 0; }));
   EXPECT_EQ(FormMain->mmoMD5->Lines()->Count(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutsideTheCodePage, StringJobRefusal,
+    ::testing::Values(RefusedCase{"Emoji", "MD5 \xF0\x9F\x98\x80", "U+1F600", 0},
+                      RefusedCase{"Chinese", u8"MD5 \u4e2d\u6587", "U+4E2D", 936},
+                      RefusedCase{"Korean", u8"\ud55c\uad6d\uc5b4", "U+D55C", 0},
+                      RefusedCase{"Polish", u8"\u0141\u00f3d\u017a", "U+0141", 0}),
+    [](const ::testing::TestParamInfo<RefusedCase>& row) { return std::string(row.param.row); });
+
+// Drops as Wine and the shell deliver them, with wide names: each name outside the code page is
+// the file hashed, never the look-alike its best fit spells (the decoy beside it, other bytes);
+// the line, the name box and the clipboard's Unicode text hold the name exactly.
+struct DroppedName {
+  const char* row;
+  const char* name;   // UTF-8
+  const char* decoy;  // its best fit, or ""
+};
+void PrintTo(const DroppedName& c, std::ostream* os) { *os << c.row; }
+
+class DropNamesWin32 : public ::testing::TestWithParam<DroppedName> {};
+
+std::wstring TempFolderW() {
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  return folder;
+}
+
+std::string Utf8(const std::wstring& w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
+                              nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                      nullptr);
+  return s;
+}
+
+void WriteW(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW((L"\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+// The shell's DROPFILES with wide names.
+HGLOBAL WideDrop(const std::wstring& path) {
+  struct DropFilesHeader {
+    DWORD files_offset;
+    POINT at;
+    BOOL non_client;
+    BOOL wide;
+  };
+  const std::size_t size = sizeof(DropFilesHeader) + (path.size() + 2) * sizeof(wchar_t);
+  HGLOBAL drop = GlobalAlloc(GHND, size);
+  auto* header = static_cast<DropFilesHeader*>(GlobalLock(drop));
+  header->files_offset = sizeof(DropFilesHeader);
+  header->wide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(header) + sizeof(DropFilesHeader), path.c_str(),
+              (path.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(drop);
+  return drop;
+}
+
+TEST_P(DropNamesWin32, TheFileDroppedIsTheFileHashed) {
+  const DroppedName& c = GetParam();
+  MakeProgramWindows();
+  testing_support::MessageBoxRecorder boxes;
+  const std::wstring folder = TempFolderW() + L"quillmere-names-" + Wide(c.row);
+  CreateDirectoryW(folder.c_str(), nullptr);
+  CreateDirectoryW((folder + L"\\a").c_str(), nullptr);
+  const std::wstring path = folder + L"\\" + Wide(c.name);
+  const std::string bytes = std::string("the file named ") + c.name;
+  WriteW(path, bytes);
+  if (*c.decoy) WriteW(folder + L"\\" + Wide(c.decoy), "a look-alike");
+
+  int before = FormMain->mmoMD5->Lines()->Count();
+  SendMessageW(FormMain->Widget(), WM_DROPFILES, reinterpret_cast<WPARAM>(WideDrop(path)), 0);
+  // The name box shows the name while the job runs, or is emptied by its end.
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return FormMain->mmoMD5->Lines()->Count() == before + 1 && TThread::LiveCount() == 0;
+  }));
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  const std::string line = FormMain->mmoMD5->Lines()->Strings(before);
+  std::string upper = line.substr(0, 32);
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(upper, testing_support::OpenSslMd5(bytes));
+  EXPECT_EQ(line.substr(32), "   " + Utf8(path));
+  // As the system holds the list's text.
+  EXPECT_NE(TextOf(FormMain->mmoMD5->Widget()).find(L"   " + path + L"\r\n"), std::wstring::npos);
+
+  FormMain->mmoMD5->SetSelection(0, 0);
+  SendMessageW(FormMain->mmoMD5->Widget(), EM_SETSEL, 0, -1);
+  FormMain->mniCopy->Click();
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE unicode = GetClipboardData(CF_UNICODETEXT);
+  std::wstring copied = unicode ? static_cast<const wchar_t*>(GlobalLock(unicode)) : L"";
+  if (unicode) GlobalUnlock(unicode);
+  CloseClipboard();
+  EXPECT_NE(copied.find(L"   " + path), std::wstring::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutsideTheCodePage, DropNamesWin32,
+    ::testing::Values(
+        DroppedName{"Polish", u8"\u0141\u00f3d\u017a.txt", u8"L\u00f3dz.txt"},
+        DroppedName{"FullWidth", u8"\uff46\uff55\uff4c\uff4c.txt", "full.txt"},
+        DroppedName{"FullWidthBackslash", u8"a\uff3cb.txt", "a\\b.txt"},
+        DroppedName{"Chinese", u8"\u4e2d\u6587.txt", ""},
+        DroppedName{"Korean", u8"\ud55c\uad6d\uc5b4.txt", ""},
+        DroppedName{"Emoji", u8"\U0001F600.bin", ""},
+        DroppedName{"Long",
+                    u8"\u4e2d\u6587-"
+                    u8"0123456789012345678901234567890123456789012345678901234567890123456789012345"
+                    u8"6789012345678901234567890123456789012345678901234567890123456789012345678901"
+                    u8"23456789012345678901234567890123456789012345678901234567890123456789.txt",
+                    ""}),
+    [](const ::testing::TestParamInfo<DroppedName>& row) { return std::string(row.param.row); });
+
+// A message box's text wider than the screen is broken into lines that fit, at a path's
+// separators; taking the added breaks out gives the text back.
+TEST(MessageBoxWin32, ALongPathWrapsAtItsSeparators) {
+  MakeProgramWindows();
+  std::string path = "C:";
+  for (int i = 0; i < 40; ++i) path += "\\folder-" + std::to_string(i);
+  const std::string text = path + u8": 读取期间文件变短了，摘要不是这个文件的。";
+  const std::wstring shown = platform::win32::BoxText(text, FormMain->Widget());
+  std::wstring joined;
+  std::vector<std::wstring> lines(1);
+  for (wchar_t ch : shown) {
+    if (ch == L'\n') {
+      lines.emplace_back();
+    } else {
+      joined += ch;
+      lines.back() += ch;
+    }
+  }
+  EXPECT_EQ(joined, Wide(text));
+  ASSERT_GT(lines.size(), 1u);
+  HDC dc = GetDC(nullptr);
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HGDIOBJ old = SelectObject(dc, font);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, lines[i].data(), static_cast<int>(lines[i].size()), &size);
+    EXPECT_LT(size.cx, GetSystemMetrics(SM_CXSCREEN) * 3 / 4) << Utf8(lines[i]);
+    // Every line of the path but the last ends at a separator.
+    if (i + 1 < lines.size() && lines[i + 1].find(L':') == std::wstring::npos) {
+      EXPECT_EQ(lines[i].back(), L'\\') << Utf8(lines[i]);
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
 }
 
 }  // namespace
