@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -96,6 +97,9 @@ void CreateGuiApplication() {
 void TApplication::Initialize() {
   if (initialized_) return;
   initialized_ = true;
+  // A launcher may close the reading end of our stderr (`quillmere 2>&1 | head`): a warning
+  // from Qt then fails with EPIPE instead of ending the program.
+  std::signal(SIGPIPE, SIG_IGN);
   SetLocaleFromEnvironment();
   if (!QCoreApplication::instance()) {
     platform::ChooseWindowSystem();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -236,6 +237,20 @@ class TMemo::MemoLines : public TStrings {
 
 namespace {
 
+// The list hands out its selection as plain text only, on a copy and as the X selection. Qt's
+// own renders it as HTML and Markdown too, in time that grows with the square of its length,
+// on the UI thread: a long line would freeze the window as soon as another program pasted.
+class PlainTextMemo : public QPlainTextEdit {
+ protected:
+  QMimeData* createMimeDataFromSelection() const override {
+    auto* plain = new QMimeData;
+    QString selected = textCursor().selectedText();
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    plain->setText(selected);
+    return plain;
+  }
+};
+
 // The keyboard's ways to a popup menu: the menu key, which the window system may also send as
 // a context menu event of its own, and Shift+F10, which Qt on Linux leaves to the program.
 bool OpensPopupMenu(const QEvent* e) {
@@ -272,7 +287,7 @@ QPoint BelowCaret(const QPlainTextEdit* edit) {
 }  // namespace
 
 TMemo::TMemo(TComponent* Owner) : TWinControl(Owner), lines_(std::make_unique<MemoLines>(this)) {
-  auto* edit = new QPlainTextEdit;
+  auto* edit = new PlainTextMemo;
   edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   edit->setContextMenuPolicy(Qt::CustomContextMenu);
   SetWidget(edit);
