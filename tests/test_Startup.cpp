@@ -489,9 +489,8 @@ TEST_P(StartupSignalWhileStuck, EndsTheProgramWithStatusZero) {
   ::chmod(runtime.Path().c_str(), 0700);
   Child program(ChildTest("Startup.DISABLED_Alone_UiThreadNeverReturnsToTheLoop"),
                 OnDisplay(x, runtime.Path()));
-  ASSERT_TRUE(program.WaitFor([&] {
-    return program.Out().find(kStuckMark) != std::string::npos;
-  })) << program.Describe();
+  ASSERT_TRUE(program.WaitFor([&] { return program.Out().find(kStuckMark) != std::string::npos; }))
+      << program.Describe();
   ::kill(program.Pid(), GetParam().signal);
   ASSERT_TRUE(program.WaitForEnd(10000)) << "still running 10 s after " << GetParam().name;
   EXPECT_TRUE(program.Exited() && program.ExitCode() == 0) << program.Describe();
