@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <limits>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
@@ -23,6 +22,7 @@
 #include "platform/UiThread.h"
 #include "platform/qt/QtCharset.h"
 #include "platform/qt/QtColors.h"
+#include "platform/qt/QtLongLineEdit.h"
 
 using platform::FromQString;
 using platform::FromUtf8;
@@ -147,29 +147,30 @@ void TCheckBox::ApplyCaption(const std::string& utf8) {
 
 // ---- TEdit
 
-TEdit::TEdit(TComponent* Owner) : TWinControl(Owner) {
-  auto* edit = new QLineEdit;
-  // Qt's default cuts text at 32,767 characters, silently: a pasted string would be hashed cut.
-  edit->setMaxLength(std::numeric_limits<int>::max());
-  SetWidget(edit);
+TEdit::TEdit(TComponent* Owner) : TWinControl(Owner) { SetWidget(new platform::LongLineEdit); }
+
+namespace {
+platform::LongLineEdit* LineEdit(QWidget* widget) {
+  return static_cast<platform::LongLineEdit*>(widget);
 }
+}  // namespace
 
 AnsiString TEdit::Text() const {
-  QString shown = static_cast<QLineEdit*>(Widget())->text();
+  const QString& shown = LineEdit(Widget())->Whole();
   // Unchanged since set: the exact bytes, even those the charset cannot show.
   if (shown == ToQString(bytes_)) return bytes_;
   return FromQString(shown);
 }
 
 AnsiString TEdit::ExactText() const {
-  QString shown = static_cast<QLineEdit*>(Widget())->text();
+  const QString& shown = LineEdit(Widget())->Whole();
   if (shown == ToQString(bytes_)) return bytes_;
   return platform::FromQStringExact(shown);
 }
 
 void TEdit::ApplyText(const AnsiString& text) {
   bytes_ = text;
-  static_cast<QLineEdit*>(Widget())->setText(ToQString(text));
+  LineEdit(Widget())->SetWhole(ToQString(text));
 }
 
 bool TEdit::ReadOnly() const { return static_cast<QLineEdit*>(Widget())->isReadOnly(); }
@@ -177,7 +178,7 @@ void TEdit::SetReadOnly(bool value) { static_cast<QLineEdit*>(Widget())->setRead
 
 void TEdit::ApplyLayoutText(const std::string& utf8) {
   bytes_ = FromQString(FromUtf8(utf8));
-  static_cast<QLineEdit*>(Widget())->setText(FromUtf8(utf8));
+  LineEdit(Widget())->SetWhole(FromUtf8(utf8));
 }
 
 void TEdit::ApplyColor() {
