@@ -136,7 +136,8 @@ void LongLineEdit::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) return e->accept();
     return QLineEdit::keyPressEvent(e);
   }
-  if (e->matches(QKeySequence::MoveToStartOfLine) || e->matches(QKeySequence::MoveToStartOfDocument)) {
+  if (e->matches(QKeySequence::MoveToStartOfLine) ||
+      e->matches(QKeySequence::MoveToStartOfDocument)) {
     ShowAround(0);
     return e->accept();
   }
