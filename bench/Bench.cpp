@@ -226,7 +226,8 @@ void ResultListRows(Env& env, Table& table) {
 void LongStringRows(Env& env, Table& table) {
   const int characters = static_cast<int>(10000000 / env.scale);
   bench::LongStringTimes t = bench::MeasureLongString(env.self.c_str(), characters);
-  if (!t.line_whole) throw std::runtime_error("the long string's line is not whole");
+  if (t.line_shown && !t.line_whole)
+    throw std::runtime_error("the long string's line is not whole");
   const bool met = t.focused_p99_ms <= 250 && t.elsewhere_p99_ms <= 50;
   table.Add(
       {Format("a %d-character string pasted into the string box: event latency p99, box "
@@ -236,11 +237,13 @@ void LongStringRows(Env& env, Table& table) {
        Format("%ld events posted every 4 ms in each, keys and repaints every 20 ms", t.samples),
        "—", "≤ 250 ms / ≤ 50 ms" + Verdict(met)});
   const double peak_mb = t.peak_line_kib * 1024.0 / 1e6;
-  table.Add({Format("the same string: peak memory (VmHWM) until its result line is shown"),
+  table.Add({t.line_shown ? "the same string: peak memory (VmHWM) until its result line is shown"
+                          : "the same string: peak memory (VmHWM); its line NOT shown within 60 s "
+                            "(the list lays the whole line out at once)",
              Format("%.0f MB", peak_mb),
              Format("%.0f MB while it sits in the box, %.0f MB before the paste",
                     t.peak_box_kib * 1024.0 / 1e6, t.before_kib * 1024.0 / 1e6),
-             "—", "≤ 300 MB" + Verdict(peak_mb <= 300)});
+             "—", "≤ 300 MB" + Verdict(t.line_shown && peak_mb <= 300)});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -27,6 +28,7 @@ namespace bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kLineBoundS = 60;
 
 long PeakKiB() {
   std::ifstream status("/proc/self/status");
@@ -112,6 +114,15 @@ int LongStringChild(int characters) {
   const double elsewhere = ProbeP99(3000, &elsewhere_n);
   const long peak_box = PeakKiB();
 
+  // The list lays the line out in one call on the UI thread: past the bound, the figures so far
+  // are given from another thread, with the line marked as not shown.
+  std::thread([=] {
+    std::this_thread::sleep_for(std::chrono::seconds(kLineBoundS));
+    std::printf("%.3f %.3f %ld %ld %ld %ld %d\n", focused, elsewhere,
+                std::min(focused_n, elsewhere_n), before, peak_box, PeakKiB(), -1);
+    std::fflush(stdout);
+    std::_Exit(0);
+  }).detach();
   FormMain->btnMD5StrCompute->Click();
   while (FormMain->mmoMD5->Lines()->Count() < 1 || Screen->Cursor() != crDefault) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -138,6 +149,7 @@ LongStringTimes MeasureLongString(const char* exe, int characters) {
   int status = ::pclose(pipe);
   if (n != 7 || status != 0) throw std::runtime_error("the long-string run failed: " + command);
   t.line_whole = whole == 1;
+  t.line_shown = whole >= 0;
   return t;
 }
 

@@ -14,6 +14,7 @@ struct LongStringTimes {
   long before_kib;     // VmRSS with the windows shown, before the paste
   long peak_box_kib;   // VmHWM while the string sits in the box, before it is hashed
   long peak_line_kib;  // VmHWM once its line is shown too
+  bool line_shown;     // the line was shown within a minute (else peak_line_kib is so far)
   bool line_whole;     // the line holds the digest and the whole string
 };
 
