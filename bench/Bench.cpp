@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -18,6 +19,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/DropRows.h"
+#include "bench/LongStringRows.h"
 #include "bench/ResultListRows.h"
 #include "bench/Win32Rows.h"
 
@@ -39,6 +41,7 @@ struct Env {
   bench::TempDir temp;
   std::regex filter{".*"};
   bench::Win32Setup win32{{}, "no Windows bench binary given: --win32-bench=EXE"};
+  std::string self;  // this benchmark's path, for rows run in a fresh process
   bool Wants(const char* name) const { return std::regex_search(name, filter); }
 };
 
@@ -218,6 +221,31 @@ void ResultListRows(Env& env, Table& table) {
        Format("%.2f×", growth), "≤ 1.1×" + Verdict(growth <= 1.1)});
 }
 
+// Ten million characters pasted into the string box: the window's answers while it holds
+// them, and the memory it takes until their line is shown.
+void LongStringRows(Env& env, Table& table) {
+  const int characters = static_cast<int>(10000000 / env.scale);
+  bench::LongStringTimes t = bench::MeasureLongString(env.self.c_str(), characters);
+  if (t.line_shown && !t.line_whole)
+    throw std::runtime_error("the long string's line is not whole");
+  const bool met = t.focused_p99_ms <= 250 && t.elsewhere_p99_ms <= 50;
+  table.Add(
+      {Format("a %d-character string pasted into the string box: event latency p99, box "
+              "focused / focus elsewhere",
+              characters),
+       Format("%.1f ms / %.1f ms", t.focused_p99_ms, t.elsewhere_p99_ms),
+       Format("%ld events posted every 4 ms in each, keys and repaints every 20 ms", t.samples),
+       "—", "≤ 250 ms / ≤ 50 ms" + Verdict(met)});
+  const double peak_mb = t.peak_line_kib * 1024.0 / 1e6;
+  table.Add({t.line_shown ? "the same string: peak memory (VmHWM) until its result line is shown"
+                          : "the same string: peak memory (VmHWM); its line NOT shown within 60 s "
+                            "(the list lays the whole line out at once)",
+             Format("%.0f MB", peak_mb),
+             Format("%.0f MB while it sits in the box, %.0f MB before the paste",
+                    t.peak_box_kib * 1024.0 / 1e6, t.before_kib * 1024.0 / 1e6),
+             "—", "≤ 300 MB" + Verdict(t.line_shown && peak_mb <= 300)});
+}
+
 }  // namespace
 
 // The Windows build's drop and engine, from one run under Wine.
@@ -228,6 +256,16 @@ void Win32Rows(Env& env, Table& table) {
 
 int main(int argc, char** argv) {
   Env env;
+  env.self = argv[0];
+  const std::string kChild = "--long-string-child=";
+  if (argc == 2 && std::strncmp(argv[1], kChild.c_str(), kChild.size()) == 0) {
+    try {
+      return bench::LongStringChild(std::atoi(argv[1] + kChild.size()));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "long-string run failed: %s\n", e.what());
+      return 1;
+    }
+  }
   const std::string kFilter = "--benchmark_filter=";
   const std::string kWin32 = "--win32-bench=", kWin32Skip = "--win32-skip=";
   for (int i = 1; i < argc; i++) {
@@ -260,13 +298,10 @@ int main(int argc, char** argv) {
     std::function<void(Env&, Table&)> run;
   };
   const std::vector<NamedRow> rows = {
-      {{"Md5Engine"}, EngineThroughputRow},
-      {{"DigestFile"}, DigestFileRow},
-      {{"DigestFileMemory"}, ResidentGrowthRow},
-      {{"Drops"}, DropRows},
-      {{"ResultList"}, ResultListRows},
-      {{"Win32Drop", "Win32Engine"}, Win32Rows},
-      {{"Cold"}, ColdRows},
+      {{"Md5Engine"}, EngineThroughputRow},      {{"DigestFile"}, DigestFileRow},
+      {{"DigestFileMemory"}, ResidentGrowthRow}, {{"Drops"}, DropRows},
+      {{"ResultList"}, ResultListRows},          {{"LongString"}, LongStringRows},
+      {{"Win32Drop", "Win32Engine"}, Win32Rows}, {{"Cold"}, ColdRows},
   };
 
   Table table;

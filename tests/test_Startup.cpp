@@ -464,6 +464,47 @@ INSTANTIATE_TEST_SUITE_P(Startup, StartupSignal,
                            return std::string(row.param.name);
                          });
 
+constexpr const char kStuckMark[] = "the UI thread is busy for good";
+
+// The program itself, whose UI thread, once its loop runs, never comes back to it: what a
+// long call inside a library would do. Run from a test below, which signals it.
+TEST(Startup, DISABLED_Alone_UiThreadNeverReturnsToTheLoop) {
+  Application->SetOnRunStarted([] {
+    std::printf("%s\n", kStuckMark);
+    std::fflush(stdout);
+    for (;;) ::sleep(1);
+  });
+  int code = platform::RunProcess(WinMain);
+  ADD_FAILURE() << "the program returned " << code << " to main";
+}
+
+class StartupSignalWhileStuck : public ::testing::TestWithParam<SignalCase> {};
+
+// The loop cannot act on the signal: the watchdog beside it ends the process, as a close does.
+// The guard only detects a hang.
+TEST_P(StartupSignalWhileStuck, EndsTheProgramWithStatusZero) {
+  PrivateXServer x;
+  if (!x.Ok()) GTEST_SKIP() << "no Xvfb";
+  testing_support::TempDir runtime;
+  ::chmod(runtime.Path().c_str(), 0700);
+  Child program(ChildTest("Startup.DISABLED_Alone_UiThreadNeverReturnsToTheLoop"),
+                OnDisplay(x, runtime.Path()));
+  ASSERT_TRUE(program.WaitFor([&] { return program.Out().find(kStuckMark) != std::string::npos; }))
+      << program.Describe();
+  ::kill(program.Pid(), GetParam().signal);
+  ASSERT_TRUE(program.WaitForEnd(10000)) << "still running 10 s after " << GetParam().name;
+  EXPECT_TRUE(program.Exited() && program.ExitCode() == 0) << program.Describe();
+  EXPECT_EQ(program.Err(), "") << program.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, StartupSignalWhileStuck,
+                         ::testing::Values(SignalCase{SIGTERM, "SIGTERM"},
+                                           SignalCase{SIGHUP, "SIGHUP"},
+                                           SignalCase{SIGINT, "SIGINT"}),
+                         [](const ::testing::TestParamInfo<SignalCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
 // The X server goes away mid-hash (a crash, the end of a remote session): the program ends at
 // once, and runs no teardown that its job could still reach.
 TEST(Startup, EndsAtOnceWithoutTeardownWhenTheDisplayIsLostMidHash) {

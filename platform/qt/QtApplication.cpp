@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -120,6 +121,9 @@ void CreateGuiApplication() {
 void TApplication::Initialize() {
   if (initialized_) return;
   initialized_ = true;
+  // A launcher may close the reading end of our stderr (`quillmere 2>&1 | head`): a warning
+  // from Qt then fails with EPIPE instead of ending the program.
+  std::signal(SIGPIPE, SIG_IGN);
   SetLocaleFromEnvironment();
   if (!QCoreApplication::instance()) {
     platform::ChooseWindowSystem();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,7 +15,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <limits>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
@@ -22,6 +22,7 @@
 #include "platform/UiThread.h"
 #include "platform/qt/QtCharset.h"
 #include "platform/qt/QtColors.h"
+#include "platform/qt/QtLongLineEdit.h"
 
 using platform::FromQString;
 using platform::FromUtf8;
@@ -146,29 +147,30 @@ void TCheckBox::ApplyCaption(const std::string& utf8) {
 
 // ---- TEdit
 
-TEdit::TEdit(TComponent* Owner) : TWinControl(Owner) {
-  auto* edit = new QLineEdit;
-  // Qt's default cuts text at 32,767 characters, silently: a pasted string would be hashed cut.
-  edit->setMaxLength(std::numeric_limits<int>::max());
-  SetWidget(edit);
+TEdit::TEdit(TComponent* Owner) : TWinControl(Owner) { SetWidget(new platform::LongLineEdit); }
+
+namespace {
+platform::LongLineEdit* LineEdit(QWidget* widget) {
+  return static_cast<platform::LongLineEdit*>(widget);
 }
+}  // namespace
 
 AnsiString TEdit::Text() const {
-  QString shown = static_cast<QLineEdit*>(Widget())->text();
+  const QString& shown = LineEdit(Widget())->Whole();
   // Unchanged since set: the exact bytes, even those the charset cannot show.
   if (shown == ToQString(bytes_)) return bytes_;
   return FromQString(shown);
 }
 
 AnsiString TEdit::ExactText() const {
-  QString shown = static_cast<QLineEdit*>(Widget())->text();
+  const QString& shown = LineEdit(Widget())->Whole();
   if (shown == ToQString(bytes_)) return bytes_;
   return platform::FromQStringExact(shown);
 }
 
 void TEdit::ApplyText(const AnsiString& text) {
   bytes_ = text;
-  static_cast<QLineEdit*>(Widget())->setText(ToQString(text));
+  LineEdit(Widget())->SetWhole(ToQString(text));
 }
 
 bool TEdit::ReadOnly() const { return static_cast<QLineEdit*>(Widget())->isReadOnly(); }
@@ -176,7 +178,7 @@ void TEdit::SetReadOnly(bool value) { static_cast<QLineEdit*>(Widget())->setRead
 
 void TEdit::ApplyLayoutText(const std::string& utf8) {
   bytes_ = FromQString(FromUtf8(utf8));
-  static_cast<QLineEdit*>(Widget())->setText(FromUtf8(utf8));
+  LineEdit(Widget())->SetWhole(FromUtf8(utf8));
 }
 
 void TEdit::ApplyColor() {
@@ -236,6 +238,20 @@ class TMemo::MemoLines : public TStrings {
 
 namespace {
 
+// The list hands out its selection as plain text only, on a copy and as the X selection. Qt's
+// own renders it as HTML and Markdown too, in time that grows with the square of its length,
+// on the UI thread: a long line would freeze the window as soon as another program pasted.
+class PlainTextMemo : public QPlainTextEdit {
+ protected:
+  QMimeData* createMimeDataFromSelection() const override {
+    auto* plain = new QMimeData;
+    QString selected = textCursor().selectedText();
+    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    plain->setText(selected);
+    return plain;
+  }
+};
+
 // The keyboard's ways to a popup menu: the menu key, which the window system may also send as
 // a context menu event of its own, and Shift+F10, which Qt on Linux leaves to the program.
 bool OpensPopupMenu(const QEvent* e) {
@@ -272,7 +288,7 @@ QPoint BelowCaret(const QPlainTextEdit* edit) {
 }  // namespace
 
 TMemo::TMemo(TComponent* Owner) : TWinControl(Owner), lines_(std::make_unique<MemoLines>(this)) {
-  auto* edit = new QPlainTextEdit;
+  auto* edit = new PlainTextMemo;
   edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   edit->setContextMenuPolicy(Qt::CustomContextMenu);
   SetWidget(edit);

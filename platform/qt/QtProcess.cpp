@@ -1,8 +1,11 @@
 // Signals arrive through a self-pipe, so that the program is ended by the message loop and
-// never from inside a signal handler.
+// never from inside a signal handler. A watchdog beside the loop ends the process itself when
+// the loop has not managed to within a grace period: the UI thread may be stuck in a long call.
 #include "platform/qt/QtProcess.h"
 
 #include <fcntl.h>
+#include <semaphore.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -11,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/Forms.h"
 #include "platform/Thread.h"
@@ -22,15 +26,34 @@ constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // What Qt and Xlib exit with when the display connection is lost.
 constexpr int kLostDisplayExitCode = 1;
 
+// From the first end signal until the watchdog ends the process, if it still runs: time enough
+// for the loop to close the windows and hand the clipboard over, and within the 2 s a user
+// (or a session manager) may wait.
+constexpr long kSignalGraceMs = 1800;
+
 int g_signal_pipe[2] = {-1, -1};
 std::atomic<bool> g_running{false};
+sem_t g_signalled;
 
 void OnEndSignal(int /*signal*/) {
   int saved = errno;
   char byte = 1;
   // A full pipe already holds a wake-up: nothing is lost.
   [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
+  ::sem_post(&g_signalled);
   errno = saved;
+}
+
+// Waits for the first end signal, then gives the loop its grace period. What the loop would
+// still do (the clipboard's hand-off, the windows' teardown) needs the UI thread, which is
+// not answering: the process ends with the status a close gives.
+void WatchEndSignals() {
+  while (::sem_wait(&g_signalled) != 0) {
+  }
+  timespec grace{kSignalGraceMs / 1000, (kSignalGraceMs % 1000) * 1000000L};
+  while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &grace, &grace) == EINTR) {
+  }
+  ::_exit(0);
 }
 
 void OnExitWhileRunning() {
@@ -42,6 +65,7 @@ void OnExitWhileRunning() {
 void InstallEndSignals() {
   if (g_signal_pipe[0] >= 0) return;
   if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  if (::sem_init(&g_signalled, 0, 0) == 0) std::thread(WatchEndSignals).detach();
   // Lives as long as the process, like the application it terminates.
   auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read);
   QObject::connect(notifier, &QSocketNotifier::activated, [] {

@@ -1,0 +1,26 @@
+// A string of ten million characters pasted into the string box: how long the UI thread
+// takes to answer while the box holds it, with the box focused and with the focus elsewhere,
+// and the process's peak memory until its line is shown. Measured in a fresh process of the
+// benchmark, whose peak is its own.
+#pragma once
+
+namespace bench {
+
+struct LongStringTimes {
+  int characters;
+  double focused_p99_ms;
+  double elsewhere_p99_ms;
+  long samples;        // probes in each of the two phases, at least
+  long before_kib;     // VmRSS with the windows shown, before the paste
+  long peak_box_kib;   // VmHWM while the string sits in the box, before it is hashed
+  long peak_line_kib;  // VmHWM once its line is shown too
+  bool line_shown;     // the line was shown within a minute (else peak_line_kib is so far)
+  bool line_whole;     // the line holds the digest and the whole string
+};
+
+// Runs exe (this benchmark) with --long-string-child and reads its figures.
+LongStringTimes MeasureLongString(const char* exe, int characters);
+// The child's side: prints the figures on stdout. Returns the process's exit code.
+int LongStringChild(int characters);
+
+}  // namespace bench
