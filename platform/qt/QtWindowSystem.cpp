@@ -1,6 +1,7 @@
 #include "platform/qt/QtWindowSystem.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QFont>
@@ -9,8 +10,14 @@
 #include <QGuiApplication>
 #include <QSpacerItem>
 #include <QWidget>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -26,13 +33,44 @@ const char* Env(const char* name) {
   return value && *value ? value : nullptr;
 }
 
-bool XDisplayAnswers() {
+// A display that accepts the connection but never sends its setup keeps xcb_connect waiting
+// for ever; after this long it is taken as one that does not answer.
+constexpr auto kDisplayAnswerTime = std::chrono::seconds(5);
+
+enum class XDisplay { kNone, kAnswers, kRefuses, kSilent };
+
+// Connects on a thread of its own, so that the wait is bounded; a connection that never
+// completes leaves that thread waiting, harmlessly, until the process ends.
+XDisplay ProbeXDisplay() {
   const char* display = Env("DISPLAY");
-  if (!display) return false;
-  xcb_connection_t* connection = xcb_connect(display, nullptr);
-  bool answers = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return answers;
+  if (!display) return XDisplay::kNone;
+  struct Probe {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<bool> answers;
+  };
+  auto probe = std::make_shared<Probe>();
+  std::thread([probe, name = std::string(display)] {
+    xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    std::lock_guard<std::mutex> lock(probe->mutex);
+    probe->answers = answers;
+    probe->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(probe->mutex);
+  if (!probe->done.wait_for(lock, kDisplayAnswerTime, [&] { return probe->answers.has_value(); })) {
+    return XDisplay::kSilent;
+  }
+  return *probe->answers ? XDisplay::kAnswers : XDisplay::kRefuses;
+}
+
+// Qt would wait in the same connect, with no word: say so and end, as with no display at all.
+[[noreturn]] void EndForSilentDisplay() {
+  const std::string line =
+      std::string("quillmere: the display does not answer (DISPLAY=") + Env("DISPLAY") + ")\n";
+  [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+  ::_exit(EXIT_FAILURE);
 }
 
 // Where libwayland-client looks: WAYLAND_SOCKET, or WAYLAND_DISPLAY (default wayland-0), a
@@ -54,11 +92,19 @@ bool WaylandDisplayPresent() {
 }  // namespace
 
 void ChooseWindowSystem() {
-  if (Env("QT_QPA_PLATFORM")) return;
-  if (XDisplayAnswers()) {
+  if (const char* chosen = Env("QT_QPA_PLATFORM")) {
+    if (std::string(chosen).rfind("xcb", 0) == 0 && ProbeXDisplay() == XDisplay::kSilent) {
+      EndForSilentDisplay();
+    }
+    return;
+  }
+  const XDisplay x11 = ProbeXDisplay();
+  if (x11 == XDisplay::kAnswers) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
   } else if (WaylandDisplayPresent()) {
     setenv("QT_QPA_PLATFORM", "wayland", 1);
+  } else if (x11 == XDisplay::kSilent) {
+    EndForSilentDisplay();
   }
 }
 

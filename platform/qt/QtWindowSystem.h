@@ -9,6 +9,9 @@ namespace platform {
 // names one: X11 whenever an X display answers (Xwayland's too), since only there can the
 // main window be placed at the screen's centre and the comparison window be kept above;
 // Wayland itself only when there is no X display to be had. With neither, Qt's own choice.
+// An X display that accepts the connection but does not answer within a few seconds is no X
+// display: with no Wayland beside it (or with X11 asked for), the process says so in one line
+// on stderr and ends with a non-zero status.
 void ChooseWindowSystem();
 
 // On Wayland, widens a top-level window that is narrower than its title, so that Qt's own
