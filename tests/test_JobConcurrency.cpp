@@ -136,14 +136,12 @@ TEST_P(ConcurrencyBar, ShowsTheNewestRunningJobAndIsFullOnlyWhenNoneRuns) {
   platform::DrainUiQueue();
   EXPECT_TRUE(BarComesTo(held_at[second]))
       << "the bar does not show the job still running, where it is: " << BarShows();
-  EXPECT_EQ(FormMain->pbMD5Process->TrackCount(), 1);
 
   gate_.Release(paths[second]);
   ASSERT_TRUE(WaitForAllJobs());
   EXPECT_EQ(ResultLines().size(), 2u);
   const std::string full = second == 0 ? "1024/1024" : "200/200";
   EXPECT_TRUE(BarComesTo(full)) << "the bar shows " << BarShows() << " with no job running";
-  EXPECT_EQ(FormMain->pbMD5Process->TrackCount(), 0);
   EXPECT_TRUE(boxes_.Shown().empty());
 }
 

@@ -4,14 +4,17 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QSpacerItem>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -106,6 +109,42 @@ void ChooseWindowSystem() {
   } else if (x11 == XDisplay::kSilent) {
     EndForSilentDisplay();
   }
+}
+
+std::optional<QRect> DrawnFrame(const QWidget& window) {
+  if (!window.isVisible() || !window.windowHandle()) return std::nullopt;
+  const QRect client = window.geometry();
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c || xcb_connection_has_error(c)) {
+    const QRect frame = window.frameGeometry();
+    if (frame == client) return std::nullopt;
+    return frame;
+  }
+  static const xcb_atom_t extents_atom = [c] {
+    const char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+  }();
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(c,
+                             xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()),
+                                              extents_atom, XCB_ATOM_CARDINAL, 0, 4),
+                             nullptr);
+  std::optional<QRect> frame;
+  if (reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32 &&
+      xcb_get_property_value_length(reply) == 16) {
+    const auto* e = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    // left, right, top, bottom
+    frame = client.adjusted(-static_cast<int>(e[0]), -static_cast<int>(e[2]),
+                            static_cast<int>(e[1]), static_cast<int>(e[3]));
+  }
+  std::free(reply);
+  return frame;
 }
 
 void FitTitle(QWidget& window) {

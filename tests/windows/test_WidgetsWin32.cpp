@@ -325,8 +325,8 @@ TEST_P(DropWin32, DroppedFileGetsItsDigestLineAndAFullBar) {
   HWND bar = FormMain->pbMD5Process->Widget();
   EXPECT_TRUE(testing_support::WaitUntil([bar] {
     return SendMessageW(bar, PBM_GETPOS, 0, 0) == SendMessageW(bar, PBM_GETRANGE, FALSE, 0);
-  })) << "the bar shows " << SendMessageW(bar, PBM_GETPOS, 0, 0) << " of "
-      << SendMessageW(bar, PBM_GETRANGE, FALSE, 0);
+  })) << "the bar shows "
+      << SendMessageW(bar, PBM_GETPOS, 0, 0) << " of " << SendMessageW(bar, PBM_GETRANGE, FALSE, 0);
   EXPECT_TRUE(boxes.Shown().empty());
   DeleteFileA(path.c_str());
 }
