@@ -1,21 +1,26 @@
 // The file digest as the file job runs it: the main window's progress bar shows how far it
 // has come. Apart from Xmd5.cpp so that the engine itself needs no window.
+#include <optional>
+
 #include "engine/Xmd5.h"
 #include "ui/frmMain.h"
 
 namespace {
 
+// A track of its own on the bar, so that digests running at once each keep their position and
+// the bar shows the newest one still running.
 class TBarProgress final : public TDigestProgress {
  public:
   void Start(int max) override {
-    bar_ = FormMain->pbMD5Process;
-    bar_->SetMax(max);
-    bar_->SetPosition(0);
+    track_.emplace(*FormMain->pbMD5Process);
+    track_->SetMax(max);
+    track_->SetPosition(0);
   }
-  void Step(int count) override { bar_->StepBy(count); }
+  void Step(int count) override { track_->StepBy(count); }
+  void Finish() override { track_->Finish(); }
 
  private:
-  TProgressBar* bar_ = nullptr;
+  std::optional<TProgressBar::TTrack> track_;
 };
 
 }  // namespace

@@ -219,6 +219,7 @@ char* TMD5Context::DigestFile(const char* path, char* out, TDigestProgress& prog
       Update(block, static_cast<unsigned int>(n));
       if ((++blocks & stepMask) == 0) progress.Step(1);
     }
+    progress.Finish();
   }
   Final();
   Render(out);

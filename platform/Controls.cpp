@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <mutex>
 
 #include "platform/Forms.h"
 #include "platform/LayoutValues.h"
@@ -184,13 +185,31 @@ std::int64_t TProgressBar::StepsSinceBase() const {
   return sum;
 }
 
-int TProgressBar::Position() const {
-  std::int64_t pos = base_.load(std::memory_order_relaxed) + StepsSinceBase();
-  int lo = min_.load(std::memory_order_relaxed);
-  int hi = max_.load(std::memory_order_relaxed);
-  if (pos > hi) pos = hi;
-  if (pos < lo) pos = lo;
+TProgressBar::Snapshot TProgressBar::Current() const {
+  const int lo = min_.load(std::memory_order_relaxed);
+  std::lock_guard<std::mutex> lock(tracks_mutex_);
+  if (!tracks_.empty()) {
+    const TTrack& t = *tracks_.back();
+    return {lo, t.max_.load(std::memory_order_relaxed), t.base_.load(std::memory_order_relaxed),
+            t.steps_.load(std::memory_order_seq_cst), t.finished_.load(std::memory_order_relaxed)};
+  }
+  return {lo, max_.load(std::memory_order_relaxed), base_.load(std::memory_order_relaxed),
+          StepsSinceBase(), finished_.load(std::memory_order_relaxed)};
+}
+
+int TProgressBar::PositionOf(const Snapshot& s) {
+  std::int64_t pos = s.finished ? s.max : s.base + s.steps;
+  if (pos > s.max) pos = s.max;
+  if (pos < s.min) pos = s.min;
   return static_cast<int>(pos);
+}
+
+int TProgressBar::Max() const { return Current().max; }
+int TProgressBar::Position() const { return PositionOf(Current()); }
+
+int TProgressBar::TrackCount() const {
+  std::lock_guard<std::mutex> lock(tracks_mutex_);
+  return static_cast<int>(tracks_.size());
 }
 
 void TProgressBar::SetMin(int value) {
@@ -200,6 +219,7 @@ void TProgressBar::SetMin(int value) {
 
 void TProgressBar::SetMax(int value) {
   max_.store(value, std::memory_order_relaxed);
+  finished_.store(false, std::memory_order_relaxed);
   RequestRefresh(true);
 }
 
@@ -210,6 +230,7 @@ void TProgressBar::SetPosition(int value) {
   if (value < lo) value = lo;
   base_.store(value, std::memory_order_relaxed);
   for (StepSlot& s : step_slots_) s.steps.store(0, std::memory_order_relaxed);
+  finished_.store(false, std::memory_order_relaxed);
   RequestRefresh(true);
 }
 
@@ -241,14 +262,76 @@ void TProgressBar::RequestRefresh(bool now_on_ui) {
 }
 
 TProgressBar::Shown TProgressBar::ShownRange() const {
-  int lo = min_.load(std::memory_order_relaxed);
-  int hi = max_.load(std::memory_order_relaxed);
-  int pos = Position();
+  const Snapshot s = Current();
+  int lo = s.min;
+  int hi = s.max;
+  int pos = PositionOf(s);
   if (hi <= lo) {
     if (lo == std::numeric_limits<int>::max()) --lo;
     hi = lo + 1;
+    // An empty file's digest is as complete as any other: full, not empty.
+    pos = s.finished ? hi : lo;
   }
   return {lo, hi, pos};
+}
+
+TProgressBar::~TProgressBar() = default;
+
+void TProgressBar::Join(TTrack* track) {
+  {
+    std::lock_guard<std::mutex> lock(tracks_mutex_);
+    tracks_.push_back(track);
+  }
+  RequestRefresh(true);
+}
+
+// The last track to leave hands its state to the bar, under the lock, so the bar never shows
+// a state in between.
+void TProgressBar::Leave(TTrack* track) {
+  {
+    std::lock_guard<std::mutex> lock(tracks_mutex_);
+    tracks_.erase(std::find(tracks_.begin(), tracks_.end(), track));
+    if (tracks_.empty()) {
+      max_.store(track->max_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+      base_.store(track->base_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+      for (StepSlot& s : step_slots_) s.steps.store(0, std::memory_order_relaxed);
+      step_slots_[0].steps.store(track->steps_.load(std::memory_order_relaxed),
+                                 std::memory_order_seq_cst);
+      finished_.store(track->finished_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+  }
+  RequestRefresh(true);
+}
+
+TProgressBar::TTrack::TTrack(TProgressBar& bar) : bar_(bar) { bar_.Join(this); }
+TProgressBar::TTrack::~TTrack() { bar_.Leave(this); }
+
+void TProgressBar::TTrack::SetMax(int value) {
+  max_.store(value, std::memory_order_relaxed);
+  finished_.store(false, std::memory_order_relaxed);
+  bar_.RequestRefresh(true);
+}
+
+void TProgressBar::TTrack::SetPosition(int value) {
+  const int lo = bar_.Min();
+  const int hi = max_.load(std::memory_order_relaxed);
+  if (value > hi) value = hi;
+  if (value < lo) value = lo;
+  base_.store(value, std::memory_order_relaxed);
+  steps_.store(0, std::memory_order_relaxed);
+  finished_.store(false, std::memory_order_relaxed);
+  bar_.RequestRefresh(true);
+}
+
+// As the bar's own StepBy, on the track's single counter.
+void TProgressBar::TTrack::StepBy(int delta) {
+  steps_.fetch_add(delta, std::memory_order_seq_cst);
+  if (!bar_.refresh_pending_.load(std::memory_order_seq_cst)) bar_.RequestRefresh(false);
+}
+
+void TProgressBar::TTrack::Finish() {
+  finished_.store(true, std::memory_order_seq_cst);
+  bar_.RequestRefresh(true);
 }
 
 bool TProgressBar::ReadProperty(const LayoutProperty& p) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -198,25 +199,68 @@ class TMemo : public TWinControl {
 // A progress bar that workers may drive at any rate: Max, Position and StepBy are O(1) and
 // lock-free from any thread, and the widget is refreshed from the UI thread at most ~60 times
 // a second however often they are called.
+//
+// Several digests may drive it at once, each through a track of its own: the bar shows the
+// newest track, and when that one leaves, the one before it again, at that one's own position.
+// When the last track leaves, the bar keeps what it showed.
 class TProgressBar : public TWinControl {
  public:
+  // One digest's range and position on the bar, driven from the digesting thread; SetMax,
+  // SetPosition and StepBy are O(1) and lock-free. Joining and leaving take a short lock.
+  // REQUIRES: the bar outlives the track.
+  class TTrack {
+   public:
+    // Joins the bar as its newest track, with an empty range.
+    explicit TTrack(TProgressBar& bar);
+    ~TTrack();
+    TTrack(const TTrack&) = delete;
+    TTrack& operator=(const TTrack&) = delete;
+    void SetMax(int value);
+    void SetPosition(int value);
+    void StepBy(int delta);
+    // The digest is complete: shown full from now on, an empty range included.
+    void Finish();
+
+   private:
+    friend class TProgressBar;
+    TProgressBar& bar_;
+    std::atomic<int> max_{0};
+    std::atomic<std::int64_t> base_{0};
+    std::atomic<std::int64_t> steps_{0};  // one thread steps a track: one counter
+    std::atomic<bool> finished_{false};
+  };
+
   explicit TProgressBar(TComponent* Owner);
+  // REQUIRES: no track left on the bar.
+  ~TProgressBar() override;
   int Min() const { return min_.load(std::memory_order_relaxed); }
-  int Max() const { return max_.load(std::memory_order_relaxed); }
-  // The position, kept within Min..Max.
+  // The maximum and the position shown: the newest track's while one is on the bar.
+  int Max() const;
+  // The position, kept within Min..Max; Max once the shown digest is complete.
   int Position() const;
   void SetMin(int value);
   void SetMax(int value);
   void SetPosition(int value);
   // Moves the position by delta, stopping at Max.
   void StepBy(int delta);
-  // For tests: the sum of every StepBy delta since the last SetPosition, unclamped.
-  std::int64_t SteppedSincePosition() const { return StepsSinceBase(); }
+  // For tests: the sum of every StepBy delta since the last SetPosition, unclamped, of what
+  // is shown.
+  std::int64_t SteppedSincePosition() const { return Current().steps; }
+  // How many tracks are on the bar (for tests).
+  int TrackCount() const;
   bool ReadProperty(const platform::LayoutProperty& property) override;
   // Brings the widget up to date now. REQUIRES: the UI thread.
   void Refresh();
 
  private:
+  // What the bar shows, read in one go.
+  struct Snapshot {
+    int min, max;
+    std::int64_t base, steps;
+    bool finished;
+  };
+  Snapshot Current() const;
+  static int PositionOf(const Snapshot& s);
   // What the widget shows: a range that is never empty (an empty one is drawn as "busy" by
   // some backends; here it is just still) and the position in it.
   struct Shown {
@@ -227,18 +271,23 @@ class TProgressBar : public TWinControl {
   void RequestRefresh(bool now_on_ui);
   // Runs fn on the UI thread about one frame (~16 ms) from now, unless the bar is gone.
   void AfterAFrame(std::function<void()> fn);
+  void Join(TTrack* track);
+  void Leave(TTrack* track);
   std::atomic<int> min_{0};
   std::atomic<int> max_{100};
   std::atomic<bool> refresh_pending_{false};
+  std::atomic<bool> finished_{false};
   std::int64_t StepsSinceBase() const;
   std::atomic<std::int64_t> base_{0};  // the position last set
   // Steps since, unclamped, in one slot per stepping thread, each on a cache line of its own:
-  // two digests stepping at once never write the same line.
+  // two threads stepping the bar itself at once never write the same line.
   static constexpr int kStepSlots = 8;
   struct alignas(64) StepSlot {
     std::atomic<std::int64_t> steps{0};
   };
   StepSlot step_slots_[kStepSlots];
+  mutable std::mutex tracks_mutex_;
+  std::vector<TTrack*> tracks_;  // oldest first
 };
 
 class TMenuItem : public TComponent {

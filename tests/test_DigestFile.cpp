@@ -45,10 +45,12 @@ class TRecordedProgress : public TDigestProgress {
     steps = 0;
   }
   void Step(int count) override { steps += count; }
+  void Finish() override { ++finishes; }
 
   int starts = 0;
   int max = -1;
   std::int64_t steps = 0;
+  int finishes = 0;
 };
 
 class DigestFileTest : public ::testing::Test {
@@ -153,6 +155,7 @@ TEST_P(DigestFileSizes, DigestAndProgressMatch) {
   EXPECT_EQ(progress_.starts, 1);
   EXPECT_EQ(progress_.max, c.max);
   EXPECT_EQ(progress_.steps, c.steps);
+  EXPECT_EQ(progress_.finishes, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DigestFileSizes, ::testing::ValuesIn(kSizes));
@@ -224,6 +227,7 @@ TEST_P(DigestFileOpenFailure, RaisesBeforeAnyProgress) {
   EXPECT_THROW(ctx.DigestFile(path.c_str(), out, progress_), EFOpenError);
   EXPECT_EQ(progress_.starts, 0);
   EXPECT_EQ(progress_.steps, 0);
+  EXPECT_EQ(progress_.finishes, 0);
   EXPECT_EQ(out[0], '#');
   EXPECT_EQ(out[32], '#');
 }
@@ -370,6 +374,7 @@ TEST_P(DigestFileReadError, RaisesAndProducesNoDigest) {
   }
   EXPECT_EQ(out[0], '#');
   EXPECT_EQ(out[32], '#');
+  EXPECT_EQ(progress_.finishes, 0) << "a digest cut short is not complete";
 
   // The seam is gone again: the same file now hashes.
   ctx.DigestFile(path.c_str(), out, progress_);

@@ -171,6 +171,96 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"PastAFullRing", 600 * 1024}, FailureCase{"LastByte", kMiB - 1}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return p.param.label; });
 
+// ---- Reads interrupted by a signal
+
+// Reads from the offset on fail with EINTR: interrupts times before each read that then
+// succeeds, or every time (-1), as a faulty FUSE file system does. A retry that never gives
+// up is ended here, with EIO, so that it fails the test instead of hanging it.
+struct InterruptCase {
+  const char* label;
+  long long from;
+  int interrupts;
+};
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.label; }
+
+constexpr long kRetriesTakenForEver = 1000000;
+
+struct InterruptSeam {
+  std::mutex mutex;
+  InterruptCase rule{};
+  int left = 0;  // interrupts still to come before the next read succeeds
+  long run = 0;  // EINTRs in a row
+  long longest_run = 0;
+};
+InterruptSeam* g_interrupts = nullptr;
+
+long InterruptedRead(int fd, void* buffer, unsigned long count) {
+  {
+    std::lock_guard<std::mutex> lock(g_interrupts->mutex);
+    InterruptSeam& seam = *g_interrupts;
+    if (::lseek(fd, 0, SEEK_CUR) >= seam.rule.from && (seam.rule.interrupts < 0 || seam.left > 0)) {
+      if (seam.left > 0) --seam.left;
+      seam.longest_run = std::max(seam.longest_run, ++seam.run);
+      errno = seam.run >= kRetriesTakenForEver ? EIO : EINTR;
+      return -1;
+    }
+    seam.left = seam.rule.interrupts;
+    seam.run = 0;
+  }
+  return ::read(fd, buffer, count);
+}
+
+class ConcurrencyFileStreamInterrupted : public ConcurrencyFileStream,
+                                         public ::testing::WithParamInterface<InterruptCase> {};
+
+// A read interrupted now and then is retried and the file read whole; one that is always
+// interrupted is retried a bounded number of times, then reported like any read error.
+TEST_P(ConcurrencyFileStreamInterrupted, EintrIsRetriedThenReportedAsTheReadsError) {
+  const InterruptCase& c = GetParam();
+  const std::string data = RandomBytes(kMiB, 3);
+  const std::string path = dir_.Write("interrupted.bin", data);
+  InterruptSeam seam;
+  seam.rule = c;
+  seam.left = c.interrupts;
+  g_interrupts = &seam;
+  TFileStream::SetReadFunctionForTesting(&InterruptedRead);
+  std::string got;
+  std::string error;
+  {
+    auto stream = Open(path);
+    char block[1024];
+    try {
+      for (;;) {
+        const int n = stream->Read(block, sizeof block);
+        if (n == 0) break;
+        got.append(block, static_cast<size_t>(n));
+      }
+    } catch (const EReadError& e) {
+      error = e.Message();
+    }
+  }
+  TFileStream::SetReadFunctionForTesting(nullptr);
+  g_interrupts = nullptr;
+  EXPECT_LT(seam.longest_run, kRetriesTakenForEver) << "EINTR was retried without end";
+  EXPECT_TRUE(got == data.substr(0, got.size())) << "bytes out of order";
+  if (c.interrupts >= 0) {
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(got.size(), data.size());
+  } else {
+    EXPECT_EQ(error, path + ": " + SystemErrorText(EINTR));
+    EXPECT_LE(got.size(), static_cast<size_t>(c.from) + 256 * 1024);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ConcurrencyFileStreamInterrupted,
+                         ::testing::Values(InterruptCase{"OnceBeforeEachRead", 0, 1},
+                                           InterruptCase{"FiveTimesBeforeEachRead", 0, 5},
+                                           InterruptCase{"AlwaysFromTheStart", 0, -1},
+                                           InterruptCase{"AlwaysFromMidFile", 300 * 1024 + 7, -1}),
+                         [](const ::testing::TestParamInfo<InterruptCase>& p) {
+                           return p.param.label;
+                         });
+
 // How far the caller got before the stream is destroyed.
 struct StopCase {
   const char* label;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QProgressBar>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +33,9 @@ using testing_support::ReadGate;
 using testing_support::ResultLines;
 using testing_support::WaitForAllJobs;
 using testing_support::WaitUntil;
+
+constexpr size_t kOlderSize = (1 << 20) + 5;
+constexpr size_t kNewerSize = 200 * 1024 + 1;
 
 std::vector<std::string> Sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
@@ -90,6 +94,61 @@ INSTANTIATE_TEST_SUITE_P(FinishingFirst, ConcurrencyTwoFileJobs, ::testing::Valu
                          [](const ::testing::TestParamInfo<int>& param_info) {
                            return param_info.param == 0 ? std::string("EarlierDrop")
                                                         : std::string("LaterDrop");
+                         });
+
+// ---- Two file jobs and the one bar
+
+QProgressBar* Bar() { return static_cast<QProgressBar*>(FormMain->pbMD5Process->Widget()); }
+
+// What the bar's widget shows, as "position/maximum".
+std::string BarShows() {
+  return std::to_string(Bar()->value()) + "/" + std::to_string(Bar()->maximum());
+}
+
+bool BarComesTo(const std::string& shown) {
+  return WaitUntil([&] { return BarShows() == shown; });
+}
+
+class ConcurrencyBar : public ConcurrencyJobs, public ::testing::WithParamInterface<int> {};
+
+// Each job is held part way through its file. The bar shows the newer job while both run; the
+// first to end hands the bar to the other, at the other's own position; only when both are
+// done is it full.
+TEST_P(ConcurrencyBar, ShowsTheNewestRunningJobAndIsFullOnlyWhenNoneRuns) {
+  // 1 MiB + 5 bytes held at 320 KiB, and 200 KiB + 1 held at 64 KiB: whole read-ahead buffers,
+  // so each digest stops exactly there.
+  const std::vector<std::string> paths = {dir_.Write("older.bin", RandomBytes(kOlderSize, 21)),
+                                          dir_.Write("newer.bin", RandomBytes(kNewerSize, 22))};
+  const std::vector<std::string> held_at = {"320/1024", "64/200"};
+  gate_.HoldFrom(paths[0], 320 * 1024);
+  gate_.HoldFrom(paths[1], 64 * 1024);
+  DropFilesOnMainWindow({paths[0]});
+  ASSERT_TRUE(BarComesTo(held_at[0])) << "the bar shows " << BarShows();
+  DropFilesOnMainWindow({paths[1]});
+  ASSERT_TRUE(BarComesTo(held_at[1])) << "the newer job is not shown: " << BarShows();
+
+  const size_t first = static_cast<size_t>(GetParam());
+  const size_t second = 1 - first;
+  gate_.Release(paths[first]);
+  ASSERT_TRUE(WaitUntil([] { return ResultLines().size() == 1; }));
+  EXPECT_EQ(ResultLines(),
+            std::vector<std::string>{Md5sumOfFile(paths[first]) + "   " + paths[first]});
+  platform::DrainUiQueue();
+  EXPECT_TRUE(BarComesTo(held_at[second]))
+      << "the bar does not show the job still running, where it is: " << BarShows();
+
+  gate_.Release(paths[second]);
+  ASSERT_TRUE(WaitForAllJobs());
+  EXPECT_EQ(ResultLines().size(), 2u);
+  const std::string full = second == 0 ? "1024/1024" : "200/200";
+  EXPECT_TRUE(BarComesTo(full)) << "the bar shows " << BarShows() << " with no job running";
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingFirst, ConcurrencyBar, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return param_info.param == 1 ? std::string("NewerJob")
+                                                        : std::string("OlderJob");
                          });
 
 // ---- A burst

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
@@ -102,6 +103,10 @@ TEST_P(MD5FileJobContents, LineNamesTheFileWithItsDigestThenTheBoxIsEmptied) {
   EXPECT_EQ(box_when_line_added, std::vector<std::string>{path}) << "box emptied before the line";
   EXPECT_EQ(NameBox(), "");
   EXPECT_TRUE(boxes_.Shown().empty());
+  // A finished digest leaves its bar full, an empty file's too.
+  auto* bar = static_cast<QProgressBar*>(FormMain->pbMD5Process->Widget());
+  EXPECT_TRUE(WaitUntil([&] { return bar->value() == bar->maximum(); }))
+      << "the bar shows " << bar->value() << " of " << bar->minimum() << ".." << bar->maximum();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MD5FileJobContents,
@@ -166,6 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"BackslashAndLineFeed", "back\\slash\nnext.bin", nullptr, true},
         NameCase{"ParagraphSeparator", "para\u2029graph.bin", "para\\u2029graph.bin", true},
         NameCase{"LineSeparator", "line\u2028sep.bin", "line\\u2028sep.bin", true},
+        NameCase{"RightToLeftOverride", "invoice\u202Efdp.exe", "invoice\\u202efdp.exe", true},
+        NameCase{"IsolateAndABackslash", "back\\slash\u2067rtl\u2069.bin",
+                 "back\\\\slash\\u2067rtl\\u2069.bin", true},
         NameCase{"BackslashNAsItIs", "back\\nslash.bin", "back\\nslash.bin", false}),
     [](const ::testing::TestParamInfo<NameCase>& param_info) {
       return std::string(param_info.param.name);

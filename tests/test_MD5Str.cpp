@@ -215,18 +215,30 @@ TEST_P(MD5StrJobBreak, TextGivesOneLineWithItsLineBreaksEscaped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, MD5StrJobBreak,
-    ::testing::Values(BreakCase{"LineFeed", "first\nsecond", nullptr, true},
-                      BreakCase{"CarriageReturn", "first\rsecond", nullptr, true},
-                      BreakCase{"CrLfAtTheEnd", "pasted line\r\n", nullptr, true},
-                      BreakCase{"BackslashesAndALineFeed", "C:\\dir\\\nname\\", nullptr, true},
-                      BreakCase{"LineSeparator", "a\u2028b", "a\\u2028b", true},
-                      BreakCase{"ParagraphSeparator", "a\u2029b", "a\\u2029b", true},
-                      BreakCase{"FrameMarks", "a\uFDD0b\uFDD1c", "a\\ufdd0b\\ufdd1c", true},
-                      BreakCase{"SeparatorAndABackslash", "x\\y\u2029", "x\\\\y\\u2029", true},
-                      // No line break: shown as typed, so it never reads like the rows above.
-                      BreakCase{"BackslashNAsTyped", "a\\nb", "a\\nb", false},
-                      BreakCase{"BackslashesAsTyped", "C:\\dir\\", "C:\\dir\\", false},
-                      BreakCase{"OtherControlsAsTyped", "a\vb\fc\x1e", "a\vb\fc\x1e", false}),
+    ::testing::Values(
+        BreakCase{"LineFeed", "first\nsecond", nullptr, true},
+        BreakCase{"CarriageReturn", "first\rsecond", nullptr, true},
+        BreakCase{"CrLfAtTheEnd", "pasted line\r\n", nullptr, true},
+        BreakCase{"BackslashesAndALineFeed", "C:\\dir\\\nname\\", nullptr, true},
+        BreakCase{"LineSeparator", "a\u2028b", "a\\u2028b", true},
+        BreakCase{"ParagraphSeparator", "a\u2029b", "a\\u2029b", true},
+        BreakCase{"FrameMarks", "a\uFDD0b\uFDD1c", "a\\ufdd0b\\ufdd1c", true},
+        BreakCase{"SeparatorAndABackslash", "x\\y\u2029", "x\\\\y\\u2029", true},
+        // Bidirectional controls would reorder the line: escaped as breaks are.
+        BreakCase{"RightToLeftOverride", "invoice\u202Efdp.exe", "invoice\\u202efdp.exe", true},
+        BreakCase{"EmbeddingsAndOverrides", "a\u202Ab\u202Bc\u202Cd\u202De",
+                  "a\\u202ab\\u202bc\\u202cd\\u202de", true},
+        BreakCase{"IsolatesAndMarks", "a\u2066b\u2067c\u2068d\u2069e\u200Ef\u200Fg\u061Ch",
+                  "a\\u2066b\\u2067c\\u2068d\\u2069e\\u200ef\\u200fg\\u061ch", true},
+        BreakCase{"OverrideAndABackslash", "C:\\dir\\\u202Etxt.exe", "C:\\\\dir\\\\\\u202etxt.exe",
+                  true},
+        // Their neighbours reorder nothing: shown as typed.
+        BreakCase{"NeighboursOfTheControlsAsTyped", "a\u202Fb\u2065c\u200Dd\u061Be",
+                  "a\u202Fb\u2065c\u200Dd\u061Be", false},
+        // No line break: shown as typed, so it never reads like the rows above.
+        BreakCase{"BackslashNAsTyped", "a\\nb", "a\\nb", false},
+        BreakCase{"BackslashesAsTyped", "C:\\dir\\", "C:\\dir\\", false},
+        BreakCase{"OtherControlsAsTyped", "a\vb\fc\x1e", "a\vb\fc\x1e", false}),
     [](const ::testing::TestParamInfo<BreakCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -277,6 +289,27 @@ TEST_P(MD5StrJobCharset, DigestIsOfTheTextsBytesInTheLocalesCharset) {
     PressCompute();
     ASSERT_TRUE(WaitForAllJobs());
     EXPECT_EQ(ResultLines(), std::vector<std::string>{OpenSslMd5(bytes) + "   " + bytes});
+  }
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+// A bidirectional control shows escaped whatever the charset; the escape itself is ASCII.
+TEST_P(MD5StrJobCharset, BidiControlIsShownEscapedInTheLocalesCharset) {
+  const CharsetCase& c = GetParam();
+  // GBK holds no U+202E: such a text is refused, as the refusal tests show.
+  if (std::string(c.charset) == "GBK") GTEST_SKIP() << "GBK cannot hold U+202E";
+  if (!EnsureLocale(c)) GTEST_SKIP() << "locale " << c.locale << " is not installed";
+  const std::string text = c.text + "\u202Efdp.exe";
+  const std::string bytes = Encode(text, c.charset);
+  const std::string shown = Encode(c.text + "\\u202efdp.exe", c.charset);
+  {
+    testing_support::ScopedLocale locale(c.locale);
+    ASSERT_TRUE(locale.Ok());
+    TypeIntoStringBox(text);
+    ASSERT_EQ(FormMain->edtMD5String->Text(), bytes);
+    PressCompute();
+    ASSERT_TRUE(WaitForAllJobs());
+    EXPECT_EQ(ResultLines(), std::vector<std::string>{"\\" + OpenSslMd5(bytes) + "   " + shown});
   }
   EXPECT_TRUE(boxes_.Shown().empty());
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +18,10 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -572,6 +576,79 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"WAYLAND_DISPLAY", std::nullopt}}},
                       NoDisplayCase{"UnknownPlatform", {{"QT_QPA_PLATFORM", "no-such-platform"}}}),
     [](const ::testing::TestParamInfo<NoDisplayCase>& row) { return std::string(row.param.name); });
+
+// An X display that takes connections and never says a word: a listening socket nobody
+// accepts from. The kernel completes each connection from its backlog, so the client's
+// setup request is sent and its wait for the answer is for ever. Abstract, where libxcb
+// looks first, for a display number nothing else uses.
+class SilentXDisplay {
+ public:
+  SilentXDisplay() {
+    for (int n = 4342; n < 4442 && fd_ < 0; ++n) {
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      if (::access(path.c_str(), F_OK) == 0 || ::access(lock.c_str(), F_OK) == 0) continue;
+      int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::memcpy(address.sun_path + 1, path.data(), path.size());  // sun_path[0] = 0: abstract
+      const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(fd, 16) == 0) {
+        fd_ = fd;
+        display_ = ":" + std::to_string(n);
+      } else {
+        ::close(fd);
+      }
+    }
+  }
+  ~SilentXDisplay() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentXDisplay(const SilentXDisplay&) = delete;
+  SilentXDisplay& operator=(const SilentXDisplay&) = delete;
+  bool Ok() const { return fd_ >= 0; }
+  const std::string& Display() const { return display_; }
+
+ private:
+  int fd_ = -1;
+  std::string display_;
+};
+
+struct SilentDisplayCase {
+  const char* name;
+  std::optional<std::string> platform;  // QT_QPA_PLATFORM
+};
+
+void PrintTo(const SilentDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupSilentDisplay : public ::testing::TestWithParam<SilentDisplayCase> {};
+
+// A display that never answers is no display: one line on stderr naming it, a non-zero status,
+// never a start that waits for ever. No Wayland display is there to fall back on.
+TEST_P(StartupSilentDisplay, SaysSoInOneLineAndExitsNonZero) {
+  SilentXDisplay silent;
+  ASSERT_TRUE(silent.Ok()) << "no free display number for the silent display";
+  testing_support::TempDir runtime;
+  Child program({QM_PROGRAM_PATH}, {{"QT_QPA_PLATFORM", GetParam().platform},
+                                    {"DISPLAY", silent.Display()},
+                                    {"WAYLAND_DISPLAY", std::nullopt},
+                                    {"WAYLAND_SOCKET", std::nullopt},
+                                    {"XDG_RUNTIME_DIR", runtime.Path()}});
+  ASSERT_TRUE(program.WaitForEnd(60000)) << "start-up still waits on the display";
+  EXPECT_TRUE(program.Exited() && program.ExitCode() != 0) << program.Describe();
+  std::string err = program.Err();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("display"), std::string::npos) << err;
+  EXPECT_NE(err.find(silent.Display()), std::string::npos) << err;
+  EXPECT_EQ(program.Out(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, StartupSilentDisplay,
+                         ::testing::Values(SilentDisplayCase{"ChosenByTheProgram", std::nullopt},
+                                           SilentDisplayCase{"X11AskedFor", std::string("xcb")}),
+                         [](const ::testing::TestParamInfo<SilentDisplayCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 struct QtOptionCase {
   const char* name;

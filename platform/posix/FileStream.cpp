@@ -24,11 +24,15 @@ namespace {
 long SystemRead(int fd, void* buffer, unsigned long count) { return ::read(fd, buffer, count); }
 std::atomic<TFileStream::ReadFunction> g_read{&SystemRead};
 
+// A signal interrupts a read now and then; a file system that fails every read with EINTR
+// would keep a retry going for ever. After this many in a row, EINTR is the read's error.
+constexpr int kInterruptedRetries = 100;
+
 // One system read, retried when a signal interrupts it.
 long ReadOnce(int fd, void* buffer, unsigned long count) {
-  for (;;) {
+  for (int tries = 0;; ++tries) {
     long n = g_read.load(std::memory_order_relaxed)(fd, buffer, count);
-    if (n >= 0 || errno != EINTR) return n;
+    if (n >= 0 || errno != EINTR || tries == kInterruptedRetries) return n;
   }
 }
 
@@ -36,9 +40,9 @@ long ReadOnce(int fd, void* buffer, unsigned long count) {
 // 0 at the end, < 0 when the next bytes are not in memory (or the system cannot tell).
 long CachedRead(int fd, void* buffer, unsigned long count) {
   iovec part{buffer, count};
-  for (;;) {
+  for (int tries = 0;; ++tries) {
     long n = ::preadv2(fd, &part, 1, -1, RWF_NOWAIT);
-    if (n >= 0 || errno != EINTR) return n;
+    if (n >= 0 || errno != EINTR || tries == kInterruptedRetries) return n;
   }
 }
 

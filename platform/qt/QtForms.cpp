@@ -1,14 +1,20 @@
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 
 #include "platform/Forms.h"
 #include "platform/qt/QtAccessibility.h"
 #include "platform/qt/QtCharset.h"
 #include "platform/qt/QtColors.h"
 #include "platform/qt/QtFormWindow.h"
+#include "platform/qt/QtWindowSystem.h"
 
 using platform::FormWindow;
 
@@ -49,6 +55,83 @@ void AttachToMainWindow(QWidget& window, QWidget& main) {
     window.windowHandle()->setTransientParent(main.windowHandle());
   }
 }
+
+// The frame a window manager draws around window, or the estimate above before it has drawn
+// one: left and right alike, the title bar on top.
+QMargins FrameMargins(const QWidget& window) {
+  QWindow* handle = window.windowHandle();
+  QMargins margins = handle && window.isVisible() ? handle->frameMargins() : QMargins();
+  if (margins.isNull()) {
+    margins =
+        QMargins(kFrameWidth / 2, kFrameHeight - kFrameWidth / 2, kFrameWidth / 2, kFrameWidth / 2);
+  }
+  return margins;
+}
+
+// Where a frame of size outer sits centred on area.
+QPoint CentredIn(const QRect& area, const QSize& outer) {
+  return {area.x() + (area.width() - outer.width()) / 2,
+          area.y() + (area.height() - outer.height()) / 2};
+}
+
+// Before its first show a window has no frame yet, and is placed by its client area with the
+// frame estimated; the window manager frames it once mapped, perhaps otherwise (a dialog's
+// frame may differ from the main window's, and its size may be adjusted). Once the frame is
+// there, this centres the frame itself over the main window's frame, then goes.
+class FrameCentring final : public QObject {
+ public:
+  FrameCentring(QWidget& window, QWidget& main) : QObject(&window), window_(window), main_(&main) {
+    window.installEventFilter(this);
+    // Without a window manager there is no frame to wait for; nor should a later move by the
+    // user be undone.
+    QTimer::singleShot(kSettleMs, this, [this] { deleteLater(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Show:
+        // The native window's own events (Expose) tell when it is mapped.
+        if (watched == &window_ && window_.windowHandle() && !watching_window_) {
+          window_.windowHandle()->installEventFilter(this);
+          watching_window_ = true;
+        }
+        [[fallthrough]];
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Expose:
+        // After the events of the moment: the manager's frame comes with its own.
+        QTimer::singleShot(0, this, [this] { Centre(); });
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kSettleMs = 2000;
+
+  void Centre() {
+    if (done_ || !main_) return;
+    const std::optional<QRect> frame = platform::DrawnFrame(window_);
+    const std::optional<QRect> main_frame = platform::DrawnFrame(*main_);
+    if (!frame || !main_frame) return;  // not framed yet
+    const QPoint at = CentredIn(*main_frame, frame->size());
+    if (frame->topLeft() == at) {
+      done_ = true;
+      deleteLater();
+      return;
+    }
+    // By the client area, which is what the window system places exactly.
+    window_.windowHandle()->setPosition(at + (window_.geometry().topLeft() - frame->topLeft()));
+  }
+
+  QWidget& window_;
+  QPointer<QWidget> main_;
+  bool watching_window_ = false;
+  bool done_ = false;
+};
 
 }  // namespace
 
@@ -93,9 +176,18 @@ void TForm::PlaceForFirstShow() {
   placed_ = true;
   QWidget* w = Widget();
   QRect area;
-  if (position_ == poMainFormCenter && Application->MainForm() && Application->MainForm() != this) {
-    area = Application->MainForm()->Widget()->frameGeometry();
-  } else if (position_ == poScreenCenter || position_ == poMainFormCenter) {
+  TForm* main = Application->MainForm();
+  if (position_ == poMainFormCenter && main && main != this) {
+    // The main window is framed already, by the same window manager: its frame is the best
+    // estimate of this one's. A hidden window is moved by its client area.
+    QWidget* main_window = main->Widget();
+    const QMargins frame = FrameMargins(*main_window);
+    const QSize outer = w->size().grownBy(frame);
+    w->move(CentredIn(main_window->frameGeometry(), outer) + QPoint(frame.left(), frame.top()));
+    new FrameCentring(*w, *main_window);
+    return;
+  }
+  if (position_ == poScreenCenter || position_ == poMainFormCenter) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen) area = screen->availableGeometry();
   }

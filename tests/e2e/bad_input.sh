@@ -34,10 +34,12 @@ spaces="$W/  two  spaces and a trailing one "
 tab="$W/a"$'\t'"tab"
 newline="$W/first line"$'\n'"second line"
 paragraph="$W/one paragraph"$'\u2029'"and another.bin"
+# A right-to-left override would show the name as "invoiceexe.pdf".
+bidi="$W/invoice"$'\u202e'"fdp.exe"
 chinese="$W/中文名字 测试.bin"
 invalid="$W/bad-"$'\xff\xfe'"-bytes.bin"
 shifted="$W/dragged with Shift held.bin"
-for f in "$spaces" "$tab" "$newline" "$paragraph" "$chinese" "$invalid" "$shifted"; do
+for f in "$spaces" "$tab" "$newline" "$paragraph" "$bidi" "$chinese" "$invalid" "$shifted"; do
   head -c 3000 /dev/urandom >"$f"
 done
 # A folder whose name reads as markup: a link and bold text, if a box took it for HTML.
@@ -225,7 +227,13 @@ drop "$paragraph"
 LINES+=("\\$(e2e_md5_file "$paragraph")   ${paragraph//$'\u2029'/\\u2029}")
 probe
 e2e_shot paragraph-in-name >/dev/null
-check_lines shift-and-paragraph
+
+# The override shows as \u202e, so the line reads in the order the name's characters have.
+drop "$bidi"
+LINES+=("\\$(e2e_md5_file "$bidi")   ${bidi//$'\u202e'/\\u202e}")
+probe
+e2e_shot bidi-override-in-name >/dev/null
+check_lines shift-paragraph-and-bidi
 
 drop "$W/missing.bin"
 expect_error missing "$W/missing.bin" "No such file or directory"
@@ -244,12 +252,12 @@ expect_error removed-after-drop "$W/vanishes.bin" "No such file or directory"
 drop "$W/empty.bin"
 expect_line empty "$W/empty.bin"
 check_lines empty
-[ "$(bar_fill empty)" -eq 0 ] || e2e_fail "empty: the bar is not empty"
+[ "$(bar_fill empty)" -eq 100 ] || e2e_fail "empty: a finished digest left the bar short of full"
 
 drop /dev/null
 expect_line dev-null /dev/null
 check_lines dev-null
-[ "$(bar_fill dev-null)" -eq 0 ] || e2e_fail "dev-null: the bar is not empty"
+[ "$(bar_fill dev-null)" -eq 100 ] || e2e_fail "dev-null: a finished digest left the bar short of full"
 
 # A writer that sends its bytes, then closes: read to the end, as md5sum would.
 cat "$W/fifo-fed.data" >"$W/fifo-fed" &
@@ -258,7 +266,7 @@ drop "$W/fifo-fed"
 wait "$writer" || e2e_fail "fifo-fed: the writer failed"
 expect_line fifo-with-writer "$W/fifo-fed" "$W/fifo-fed.data"
 check_lines fifo-with-writer
-[ "$(bar_fill fifo-with-writer)" -eq 0 ] || e2e_fail "fifo-with-writer: a stream of no size filled the bar"
+[ "$(bar_fill fifo-with-writer)" -eq 100 ] || e2e_fail "fifo-with-writer: a finished digest left the bar short of full"
 
 for name in "$spaces" "$tab" "$chinese" "$invalid" "$long"; do
   drop "$name"

@@ -213,6 +213,8 @@ namespace {
 
 struct GateRule {
   bool held = false;
+  long long hold_from = -1;  // reads from this offset on are held too, while held_from
+  bool held_from = false;
   long long fail_from = -1;
   int errnum = 0;
   int waiting = 0;
@@ -244,9 +246,11 @@ long GatedRead(int fd, void* buffer, unsigned long count) {
     auto it = g.rules.find({st.st_dev, st.st_ino});
     if (it != g.rules.end()) {
       GateRule& rule = it->second;  // map nodes stay put; erased only once none waits
-      if (rule.held) {
+      const bool from_here = rule.held_from && ::lseek(fd, 0, SEEK_CUR) >= rule.hold_from;
+      if (rule.held || from_here) {
         ++rule.waiting;
-        g.released.wait(lock, [&rule] { return !rule.held; });
+        g.released.wait(
+            lock, [&rule, from_here] { return !rule.held && !(from_here && rule.held_from); });
         --rule.waiting;
         g.released.notify_all();
       }
@@ -278,7 +282,7 @@ long ReadGate::Read(int fd, void* buffer, unsigned long count) {
 ReadGate::~ReadGate() {
   GateState& g = Gate();
   std::unique_lock<std::mutex> lock(g.mutex);
-  for (auto& entry : g.rules) entry.second.held = false;
+  for (auto& entry : g.rules) entry.second.held = entry.second.held_from = false;
   g.released.notify_all();
   // Inodes are reused by later files: no rule may outlive the gate.
   g.released.wait(lock, [&g] {
@@ -301,9 +305,18 @@ void ReadGate::Release(const std::string& path) {
   GateState& g = Gate();
   {
     std::lock_guard<std::mutex> lock(g.mutex);
-    g.rules[FileKey(path)].held = false;
+    GateRule& rule = g.rules[FileKey(path)];
+    rule.held = rule.held_from = false;
   }
   g.released.notify_all();
+}
+
+void ReadGate::HoldFrom(const std::string& path, long long offset) {
+  GateState& g = Gate();
+  std::lock_guard<std::mutex> lock(g.mutex);
+  GateRule& rule = g.rules[FileKey(path)];
+  rule.hold_from = offset;
+  rule.held_from = true;
 }
 
 void ReadGate::FailFrom(const std::string& path, long long offset, int errnum) {

@@ -125,6 +125,8 @@ class ReadGate {
   // Reads of path wait until Release(path).
   void Hold(const std::string& path);
   void Release(const std::string& path);
+  // Reads of path from byte offset on wait until Release(path): its digest stops part way.
+  void HoldFrom(const std::string& path, long long offset);
   // Reads of path fail with errnum once they reach byte offset (earlier reads stop there).
   void FailFrom(const std::string& path, long long offset, int errnum);
   // Some worker is waiting in a held read of path: its job has certainly started.

@@ -280,14 +280,17 @@ TEST(StringJobWin32, ClickAddsTheDigestLineOfTheTypedText) {
 }
 
 // A drop as the shell delivers it: WM_DROPFILES with the system's own drop handle, whose name
-// the window reads back through DragQueryFileA; the file's digest line follows.
-TEST(DropWin32, DroppedFileGetsItsDigestLine) {
+// the window reads back through DragQueryFileA; the file's digest line follows, and the bar is
+// full, an empty file's too. The parameter is the file's size.
+class DropWin32 : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(DropWin32, DroppedFileGetsItsDigestLineAndAFullBar) {
   MakeProgramWindows();
   testing_support::MessageBoxRecorder boxes;
   char folder[MAX_PATH] = {};
   ASSERT_GT(GetTempPathA(MAX_PATH, folder), 0u);
   const std::string path = std::string(folder) + "quillmere-drop-test.bin";
-  std::string bytes(300000, '\0');
+  std::string bytes(GetParam(), '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
   std::ofstream(path, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -318,14 +321,21 @@ TEST(DropWin32, DroppedFileGetsItsDigestLine) {
   EXPECT_EQ(upper, testing_support::OpenSslMd5(bytes));
   EXPECT_EQ(line.substr(32), "   " + path);
   EXPECT_EQ(FormMain->pbMD5Process->Position(), FormMain->pbMD5Process->Max());
-  // The bar's window catches up within a frame of the last step: full.
-  EXPECT_TRUE(testing_support::WaitUntil([] {
-    return SendMessageW(FormMain->pbMD5Process->Widget(), PBM_GETPOS, 0, 0) ==
-           FormMain->pbMD5Process->Max();
-  }));
+  // The bar's window catches up within a frame of the last step: full, as the system's own
+  // control reports its position and range.
+  HWND bar = FormMain->pbMD5Process->Widget();
+  EXPECT_TRUE(testing_support::WaitUntil([bar] {
+    return SendMessageW(bar, PBM_GETPOS, 0, 0) == SendMessageW(bar, PBM_GETRANGE, FALSE, 0);
+  })) << "the bar shows "
+      << SendMessageW(bar, PBM_GETPOS, 0, 0) << " of " << SendMessageW(bar, PBM_GETRANGE, FALSE, 0);
   EXPECT_TRUE(boxes.Shown().empty());
   DeleteFileA(path.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DropWin32, ::testing::Values(0, 1, 300000),
+                         [](const ::testing::TestParamInfo<std::size_t>& p) {
+                           return p.param == 0 ? std::string("Empty") : std::to_string(p.param);
+                         });
 
 // Copy puts the selection on the system's clipboard as the ANSI bytes and as UTF-16 beside them.
 TEST(ClipboardWin32, CopyPutsTheSelectionAsTextAndAsUnicode) {
