@@ -549,7 +549,7 @@ TEST_P(StartupNoDisplay, SaysSoInOneLineAndExitsNonZero) {
   std::string err = program.Err();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_FALSE(err.empty() || err.back() != '\n') << err;
-  EXPECT_NE(err.find("display"), std::string::npos) << err;
+  EXPECT_NE(err.find("显示"), std::string::npos) << err;
   EXPECT_EQ(program.Out(), "");
 }
 
@@ -638,7 +638,7 @@ TEST_P(StartupSilentDisplay, SaysSoInOneLineAndExitsNonZero) {
   EXPECT_TRUE(program.Exited() && program.ExitCode() != 0) << program.Describe();
   std::string err = program.Err();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find("display"), std::string::npos) << err;
+  EXPECT_NE(err.find("显示"), std::string::npos) << err;
   EXPECT_NE(err.find(silent.Display()), std::string::npos) << err;
   EXPECT_EQ(program.Out(), "");
 }

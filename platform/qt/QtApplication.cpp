@@ -78,13 +78,13 @@ std::string NoDisplayLine() {
   std::string x11 = value("DISPLAY");
   std::string wayland = value("WAYLAND_DISPLAY");
   if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) {
-    return "quillmere: cannot start the display platform \"" + platform + "\"";
+    return "quillmere: 无法启动显示平台 \"" + platform + "\"";
   }
   if (x11.empty() && wayland.empty()) {
-    return "quillmere: no display to open (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return "quillmere: 没有可打开的显示（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）";
   }
   std::string named = !x11.empty() ? "DISPLAY=" + x11 : "WAYLAND_DISPLAY=" + wayland;
-  return "quillmere: cannot open the display (" + named + ")";
+  return "quillmere: 无法打开显示（" + named + "）";
 }
 
 void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {

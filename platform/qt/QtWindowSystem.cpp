@@ -71,7 +71,7 @@ XDisplay ProbeXDisplay() {
 // Qt would wait in the same connect, with no word: say so and end, as with no display at all.
 [[noreturn]] void EndForSilentDisplay() {
   const std::string line =
-      std::string("quillmere: the display does not answer (DISPLAY=") + Env("DISPLAY") + ")\n";
+      std::string("quillmere: 显示没有应答（DISPLAY=") + Env("DISPLAY") + "）\n";
   [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
   ::_exit(EXIT_FAILURE);
 }
