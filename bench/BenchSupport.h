@@ -31,6 +31,9 @@ class Table {
 
 // Seconds fn takes, on the steady clock.
 double Seconds(const std::function<void()>& fn);
+// CPU seconds the calling thread spends in fn: a figure that the time other programs hold its
+// core does not move.
+double ThreadSeconds(const std::function<void()>& fn);
 // The fastest of runs calls of fn.
 double BestOf(int runs, const std::function<void()>& fn);
 // Seconds a child process takes from fork to exit, its output discarded. Throws if it fails.
