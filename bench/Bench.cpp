@@ -35,6 +35,7 @@ using bench::Verdict;
 constexpr unsigned int kUpdate = bench::kEngineUpdate;
 constexpr int kRuns = 3;
 constexpr int kEngineRuns = 5;
+constexpr int kDropRuns = 5;
 
 struct Env {
   std::uint64_t scale = 1;  // data sizes are divided by this
@@ -171,16 +172,26 @@ void DropRows(Env& env, Table& table) {
   const std::string b = env.temp.File("drop-b.bin");
   bench::CreateCachedFile(a, bytes, 3);
   bench::CreateCachedFile(b, bytes, 4);
-  double md5sum = 0;
-  for (int r = 0; r < kRuns; r++) {
-    double s = bench::ChildSeconds({"md5sum", "-b", a});
-    if (r == 0 || s < md5sum) md5sum = s;
+  // One drop and md5sum take turns; beside the time, the CPU each spent (the drop's: every
+  // thread of this process, the UI thread's included), which shows where the time went.
+  std::vector<double> md5sum, md5sum_cpu, drop, drop_cpu, ratios;
+  for (int r = 0; r < kDropRuns; r++) {
+    double cpu = 0;
+    md5sum.push_back(bench::ChildSeconds({"md5sum", "-b", a}, &cpu));
+    md5sum_cpu.push_back(cpu);
+    const double before = bench::ProcessCpuSeconds();
+    drop.push_back(bench::DropUntilLine(a));
+    drop_cpu.push_back(bench::ProcessCpuSeconds() - before);
+    ratios.push_back(drop.back() / md5sum.back());
   }
+  const double drop_ratio = Median(drop) / Median(md5sum);
+  table.Add({Format("drop of a %s file in the page cache until its result line (median of %d)",
+                    Size(bytes).c_str(), kDropRuns),
+             Format("%.3f s (CPU %.3f s)", Median(drop), Median(drop_cpu)),
+             Format("%.3f s (CPU %.3f s; md5sum)", Median(md5sum), Median(md5sum_cpu)),
+             RatioWithSpread(drop_ratio, ratios) + " the time",
+             "≤ 0.93×" + Verdict(drop_ratio <= 0.93)});
   bench::DropTimes t = bench::MeasureDrops(a, b, kRuns);
-  const double drop_ratio = t.one_alone_s / md5sum;
-  table.Add({"drop of a " + Size(bytes) + " file in the page cache until its result line",
-             Format("%.3f s", t.one_alone_s), Format("%.3f s (md5sum)", md5sum),
-             Format("%.3f× the time", drop_ratio), "≤ 1.0×" + Verdict(drop_ratio <= 1.0)});
   const double two_ratio = t.two_together_s / t.one_alone_s;
   table.Add({"two " + Size(bytes) + " files dropped together until both lines",
              Format("%.3f s", t.two_together_s), Format("%.3f s (one alone)", t.one_alone_s),
