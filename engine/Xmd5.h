@@ -65,7 +65,7 @@ class TMD5Context {
   // b is the word the step before computed: a + x + ac, and whatever else does not wait on b,
   // is summed first, off the chain, and what waits on b comes last. Early holds that order:
   // GCC tuned for Zen 3 otherwise adds F through a 3-part LEA (2 cycles) on the chain, and the
-  // engine runs 20% slower.
+  // engine runs 20–30% slower.
   static inline void FF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, unsigned int s,
                         uint32_t ac) {
     a = b + ROTATE_LEFT(Early(a + x + ac) + F(b, c, d), s);
