@@ -19,6 +19,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/DropRows.h"
+#include "bench/FlagSetEngines.h"
 #include "bench/LongStringRows.h"
 #include "bench/ResultListRows.h"
 #include "bench/Win32Rows.h"
@@ -35,6 +36,8 @@ using bench::Verdict;
 
 constexpr unsigned int kUpdate = bench::kEngineUpdate;
 constexpr int kRuns = 3;
+constexpr int kEngineRuns = 5;
+constexpr int kDropRuns = 5;
 
 struct Env {
   std::uint64_t scale = 1;  // data sizes are divided by this
@@ -45,13 +48,32 @@ struct Env {
   bool Wants(const char* name) const { return std::regex_search(name, filter); }
 };
 
-void EngineThroughputRow(Env& env, Table& table) {
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A figure's median and its spread over the runs: "1.062× (1.041–1.080)".
+std::string RatioWithSpread(double median, const std::vector<double>& runs) {
+  const auto range = std::minmax_element(runs.begin(), runs.end());
+  return Format("%.3f× (%.3f–%.3f)", median, *range.first, *range.second);
+}
+
+// The engine as the program is built, and its source built with other flags, against OpenSSL.
+// Each run times every loop once, each run starting with the next, so that a noisy moment on
+// the machine falls on all; each run's ratio is against that run's OpenSSL. The ratios are of
+// the hashing thread's CPU time, which other programs' turns on its core leave out.
+void EngineThroughputRows(Env& env, Table& table) {
   const std::uint64_t bytes = kGiB / env.scale;
   std::unique_ptr<unsigned char[]> data(new unsigned char[bytes]);
   bench::FillNoise(data.get(), bytes, 1);
 
-  std::string ours, theirs;
-  auto engine = [&] { ours = bench::EngineDigest(data.get(), bytes); };
+  struct Loop {
+    std::string name;
+    std::function<std::string()> digest;
+    std::vector<double> seconds;  // the thread's CPU time
+    std::vector<double> wall;
+  };
   auto openssl = [&] {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     EVP_DigestInit_ex(ctx, EVP_md5(), nullptr);
@@ -61,23 +83,48 @@ void EngineThroughputRow(Env& env, Table& table) {
     unsigned int len = 0;
     EVP_DigestFinal_ex(ctx, digest, &len);
     EVP_MD_CTX_free(ctx);
-    theirs = bench::HexOf(digest);
+    return bench::HexOf(digest);
   };
-  // Interleaved, so that a noisy moment on the machine falls on both.
-  double best_ours = 0, best_theirs = 0;
-  for (int r = 0; r < kRuns; r++) {
-    double a = bench::Seconds(engine), b = bench::Seconds(openssl);
-    if (r == 0 || a < best_ours) best_ours = a;
-    if (r == 0 || b < best_theirs) best_theirs = b;
-  }
-  if (ours != theirs)
-    throw std::runtime_error("engine and OpenSSL disagree: " + ours + " " + theirs);
+  std::vector<Loop> loops;
+  loops.push_back({"OpenSSL", openssl, {}, {}});
+  loops.push_back({"", [&] { return bench::EngineDigest(data.get(), bytes); }, {}, {}});
+  for (const bench::FlagSetEngine& set : bench::FlagSetEngines())
+    loops.push_back({set.flags, [&, set] { return set.digest(data.get(), bytes); }, {}, {}});
 
-  const double mb_ours = bytes / best_ours / 1e6, mb_theirs = bytes / best_theirs / 1e6;
-  const double ratio = mb_ours / mb_theirs;
-  table.Add({"engine throughput, 1 KiB updates over " + Size(bytes) + " in memory (best of 3)",
-             Format("%.0f MB/s", mb_ours), Format("%.0f MB/s (OpenSSL EVP MD5)", mb_theirs),
-             Format("%.3f×", ratio), "≥ 0.95×" + Verdict(ratio >= 0.95)});
+  const std::string expected = loops[0].digest();
+  for (int r = 0; r < kEngineRuns; r++) {
+    for (std::size_t k = 0; k < loops.size(); k++) {
+      Loop& loop = loops[(k + r) % loops.size()];
+      std::string digest;
+      double cpu = 0;
+      loop.wall.push_back(
+          bench::Seconds([&] { cpu = bench::ThreadSeconds([&] { digest = loop.digest(); }); }));
+      loop.seconds.push_back(cpu);
+      if (digest != expected) {
+        throw std::runtime_error("engine " + loop.name + " and OpenSSL disagree: " + digest + " " +
+                                 expected);
+      }
+    }
+  }
+
+  auto mb = [&](const std::vector<double>& seconds) { return bytes / Median(seconds) / 1e6; };
+  const double mb_theirs = mb(loops[0].seconds);
+  const std::string reference =
+      Format("%.0f MB/s (wall %.0f MB/s; OpenSSL EVP MD5)", mb_theirs, mb(loops[0].wall));
+  const std::string runs = Format(" (the thread's CPU time, median of %d)", kEngineRuns);
+  for (std::size_t k = 1; k < loops.size(); k++) {
+    std::vector<double> ratios;
+    for (int r = 0; r < kEngineRuns; r++)
+      ratios.push_back(loops[0].seconds[r] / loops[k].seconds[r]);
+    const double mb_ours = mb(loops[k].seconds);
+    const double ratio = mb_ours / mb_theirs;
+    const double goal = k == 1 ? 1.05 : 1.0;
+    const std::string figure =
+        k == 1 ? "engine throughput, 1 KiB updates over " + Size(bytes) + " in memory" + runs
+               : "the same, the engine's source built with " + loops[k].name + runs;
+    table.Add({figure, Format("%.0f MB/s (wall %.0f MB/s)", mb_ours, mb(loops[k].wall)), reference,
+               RatioWithSpread(ratio, ratios), Format("≥ %.2f×", goal) + Verdict(ratio >= goal)});
+  }
 }
 
 void DigestFileRow(Env& env, Table& table) {
@@ -128,16 +175,26 @@ void DropRows(Env& env, Table& table) {
   const std::string b = env.temp.File("drop-b.bin");
   bench::CreateCachedFile(a, bytes, 3);
   bench::CreateCachedFile(b, bytes, 4);
-  double md5sum = 0;
-  for (int r = 0; r < kRuns; r++) {
-    double s = bench::ChildSeconds({"md5sum", "-b", a});
-    if (r == 0 || s < md5sum) md5sum = s;
+  // One drop and md5sum take turns; beside the time, the CPU each spent (the drop's: every
+  // thread of this process, the UI thread's included), which shows where the time went.
+  std::vector<double> md5sum, md5sum_cpu, drop, drop_cpu, ratios;
+  for (int r = 0; r < kDropRuns; r++) {
+    double cpu = 0;
+    md5sum.push_back(bench::ChildSeconds({"md5sum", "-b", a}, &cpu));
+    md5sum_cpu.push_back(cpu);
+    const double before = bench::ProcessCpuSeconds();
+    drop.push_back(bench::DropUntilLine(a));
+    drop_cpu.push_back(bench::ProcessCpuSeconds() - before);
+    ratios.push_back(drop.back() / md5sum.back());
   }
+  const double drop_ratio = Median(drop) / Median(md5sum);
+  table.Add({Format("drop of a %s file in the page cache until its result line (median of %d)",
+                    Size(bytes).c_str(), kDropRuns),
+             Format("%.3f s (CPU %.3f s)", Median(drop), Median(drop_cpu)),
+             Format("%.3f s (CPU %.3f s; md5sum)", Median(md5sum), Median(md5sum_cpu)),
+             RatioWithSpread(drop_ratio, ratios) + " the time",
+             "≤ 0.93×" + Verdict(drop_ratio <= 0.93)});
   bench::DropTimes t = bench::MeasureDrops(a, b, kRuns);
-  const double drop_ratio = t.one_alone_s / md5sum;
-  table.Add({"drop of a " + Size(bytes) + " file in the page cache until its result line",
-             Format("%.3f s", t.one_alone_s), Format("%.3f s (md5sum)", md5sum),
-             Format("%.3f× the time", drop_ratio), "≤ 1.0×" + Verdict(drop_ratio <= 1.0)});
   const double two_ratio = t.two_together_s / t.one_alone_s;
   table.Add({"two " + Size(bytes) + " files dropped together until both lines",
              Format("%.3f s", t.two_together_s), Format("%.3f s (one alone)", t.one_alone_s),
@@ -148,11 +205,6 @@ void DropRows(Env& env, Table& table) {
        "—", "≤ 16 ms" + Verdict(t.latency_p99_ms <= 16.0)});
   std::remove(a.c_str());
   std::remove(b.c_str());
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // A file that is no longer in memory, as after a download or a copy: before every run its
@@ -298,10 +350,14 @@ int main(int argc, char** argv) {
     std::function<void(Env&, Table&)> run;
   };
   const std::vector<NamedRow> rows = {
-      {{"Md5Engine"}, EngineThroughputRow},      {{"DigestFile"}, DigestFileRow},
-      {{"DigestFileMemory"}, ResidentGrowthRow}, {{"Drops"}, DropRows},
-      {{"ResultList"}, ResultListRows},          {{"LongString"}, LongStringRows},
-      {{"Win32Drop", "Win32Engine"}, Win32Rows}, {{"Cold"}, ColdRows},
+      {{"Md5Engine"}, EngineThroughputRows},
+      {{"DigestFile"}, DigestFileRow},
+      {{"DigestFileMemory"}, ResidentGrowthRow},
+      {{"Drops"}, DropRows},
+      {{"ResultList"}, ResultListRows},
+      {{"LongString"}, LongStringRows},
+      {{"Win32Drop", "Win32Engine"}, Win32Rows},
+      {{"Cold"}, ColdRows},
   };
 
   Table table;

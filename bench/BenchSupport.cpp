@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -38,6 +40,30 @@ double Seconds(const std::function<void()>& fn) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+namespace {
+double CpuSeconds(const rusage& usage) {
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+}  // namespace
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return CpuSeconds(usage);
+}
+
+double ThreadSeconds(const std::function<void()>& fn) {
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+  };
+  const double start = now();
+  fn();
+  return now() - start;
+}
+
 double BestOf(int runs, const std::function<void()>& fn) {
   double best = 0;
   for (int i = 0; i < runs; i++) {
@@ -47,7 +73,7 @@ double BestOf(int runs, const std::function<void()>& fn) {
   return best;
 }
 
-double ChildSeconds(const std::vector<std::string>& argv) {
+double ChildSeconds(const std::vector<std::string>& argv, double* cpu_seconds) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -61,7 +87,9 @@ double ChildSeconds(const std::vector<std::string>& argv) {
       ::_exit(127);
     }
     if (pid < 0) throw std::runtime_error("fork failed");
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    if (cpu_seconds) *cpu_seconds = CpuSeconds(usage);
   });
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error(argv[0] + " failed");

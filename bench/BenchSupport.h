@@ -31,10 +31,16 @@ class Table {
 
 // Seconds fn takes, on the steady clock.
 double Seconds(const std::function<void()>& fn);
+// CPU seconds the calling thread spends in fn: a figure that the time other programs hold its
+// core does not move.
+double ThreadSeconds(const std::function<void()>& fn);
 // The fastest of runs calls of fn.
 double BestOf(int runs, const std::function<void()>& fn);
-// Seconds a child process takes from fork to exit, its output discarded. Throws if it fails.
-double ChildSeconds(const std::vector<std::string>& argv);
+// Seconds a child process takes from fork to exit, its output discarded, and in *cpu_seconds
+// the CPU time it used (user and system). Throws if it fails.
+double ChildSeconds(const std::vector<std::string>& argv, double* cpu_seconds = nullptr);
+// The CPU time this process has used so far, all its threads', user and system.
+double ProcessCpuSeconds();
 
 // A folder of its own under $TMPDIR (or /tmp), removed with its files when destroyed.
 class TempDir {

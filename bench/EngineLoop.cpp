@@ -18,13 +18,7 @@ void FillNoise(unsigned char* buffer, std::size_t len, std::uint64_t seed) {
 }
 
 std::string EngineDigest(const unsigned char* data, std::uint64_t len) {
-  TMD5Context ctx;
-  ctx.Init();
-  for (std::uint64_t i = 0; i < len; i += kEngineUpdate) ctx.Update(data + i, kEngineUpdate);
-  ctx.Final();
-  unsigned char digest[16];
-  TMD5Context::Encode(digest, ctx.state, 16);
-  return HexOf(digest);
+  return EngineDigestOf<TMD5Context>(data, len);
 }
 
 std::string HexOf(const unsigned char* digest) {

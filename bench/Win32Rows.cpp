@@ -147,7 +147,7 @@ void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t sc
   auto not_measured = [&](const std::string& what, const std::string& verdict = "") {
     if (drop) table.Add({drop_figure, what, "md5sum", "—", "≤ 1.1×" + verdict});
     if (engine)
-      table.Add({engine_figure, what, "the Linux build's engine", "—", "≥ 0.95×" + verdict});
+      table.Add({engine_figure, what, "the Linux build's engine", "—", "≥ 1.0×" + verdict});
   };
   if (!drop && !engine) return;
   if (setup.exe.empty()) return not_measured("skipped (" + setup.skip_reason + ")");
@@ -212,7 +212,7 @@ void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t sc
     const double ratio = linux_engine / windows_engine;
     table.Add({engine_figure, Format("%.0f MB/s", bytes / windows_engine / 1e6),
                Format("%.0f MB/s (the Linux build's engine)", bytes / linux_engine / 1e6),
-               Format("%.3f×", ratio), "≥ 0.95×" + Verdict(ratio >= 0.95)});
+               Format("%.3f×", ratio), "≥ 1.0×" + Verdict(ratio >= 1.0)});
   }
 }
 

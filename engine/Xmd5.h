@@ -1,9 +1,13 @@
 // MD5 message digests as RFC 1321 defines them, bit for bit.
 //
-// Hashing is the program's whole job, so the core is written to be fast: every round
-// function is inline and blocks are loaded little-endian in a way the compiler turns into
-// plain loads. The hashing keeps no global state and allocates nothing: a context is all its
-// state, so any number of contexts may run at once on different threads.
+// Hashing is the program's whole job, so the core is written to be fast. One MD5 stream is a
+// single chain of 64 dependent steps a block; with each step's additions ordered so that only
+// the round function's last operations, the rotation and one add wait on the step before
+// (F 5, G 4, H 4, I 5 cycles), it cannot go below 4.5 cycles a byte, and the engine aims for
+// that whatever flags it is compiled with. Blocks are loaded little-endian in a way the
+// compiler turns into plain loads, and a run of blocks keeps the state in registers. The hashing
+// keeps no global state and allocates nothing: a context is all its state, so any number of
+// contexts may run at once on different threads.
 #pragma once
 
 #include <cstdint>
@@ -48,32 +52,37 @@ class TMD5Context {
   static void Decode(uint32_t* output, const unsigned char* input, unsigned int len);
   static void MemCopy(unsigned char* dst, const unsigned char* src, unsigned int len);
 
-  static inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
-  // The two terms share no bit, so + is the RFC's |. Written with |, compilers turn G into a
-  // select whose chain from x is three operations long; with +, (y & ~z) leaves the critical
-  // path and the engine runs about 10% faster.
+  // The RFC's (x & y) | (~x & z), in a form with one operation fewer after x, which each step
+  // has just computed.
+  static inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
+  // The two terms share no bit, so + is the RFC's |; GG adds the term without x early.
   static inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & z) + (y & ~z); }
-  static inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
+  static inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ (y ^ z); }
   static inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
   // For n in 0..31, as the RFC defines it; the mask keeps n = 0 from shifting by 32.
   static inline uint32_t ROTATE_LEFT(uint32_t x, unsigned int n) {
     return (x << n) | (x >> ((32 - n) & 31));
   }
+
+  // b is the word the step before computed: a + x + ac, and whatever else does not wait on b,
+  // is summed first, off the chain, and what waits on b comes last. Early holds that order:
+  // GCC tuned for Zen 3 otherwise adds F through a 3-part LEA (2 cycles) on the chain, and the
+  // engine runs 20–30% slower.
   static inline void FF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, unsigned int s,
                         uint32_t ac) {
-    a = b + ROTATE_LEFT(a + F(b, c, d) + x + ac, s);
+    a = b + ROTATE_LEFT(Early(a + x + ac) + F(b, c, d), s);
   }
   static inline void GG(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, unsigned int s,
                         uint32_t ac) {
-    a = b + ROTATE_LEFT(a + G(b, c, d) + x + ac, s);
+    a = b + ROTATE_LEFT(Early(a + x + ac + (c & ~d)) + (b & d), s);
   }
   static inline void HH(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, unsigned int s,
                         uint32_t ac) {
-    a = b + ROTATE_LEFT(a + H(b, c, d) + x + ac, s);
+    a = b + ROTATE_LEFT(Early(a + x + ac) + H(b, c, d), s);
   }
   static inline void II(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, unsigned int s,
                         uint32_t ac) {
-    a = b + ROTATE_LEFT(a + I(b, c, d) + x + ac, s);
+    a = b + ROTATE_LEFT(Early(a + x + ac) + I(b, c, d), s);
   }
 
   // 0..15 as an upper-case hex digit.
@@ -89,5 +98,15 @@ class TMD5Context {
   char* DigestFile(const char* path, char* out);
 
  private:
+  // An empty asm makes v opaque, so no later addition is folded into its sum; other
+  // compilers get the plain value.
+  static inline uint32_t Early(uint32_t v) {
+#if defined(__GNUC__)
+    __asm__("" : "+r"(v));
+#endif
+    return v;
+  }
+  // Transform of each of n blocks in a row.
+  void TransformBlocks(const unsigned char* blocks, unsigned int n);
   void Render(char* out) const;
 };

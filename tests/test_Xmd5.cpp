@@ -296,6 +296,23 @@ TEST(Xmd5, MemCopyCopiesExactlyLen) {
   }
 }
 
+// The engine's round functions are rewritten for speed; they must stay the RFC's.
+TEST(Xmd5, RoundFunctionsAreTheRfcs) {
+  std::mt19937 rng(1321);
+  std::vector<uint32_t> words = {0, 0xFFFFFFFFu, 0x80000000u, 1, 0xAAAAAAAAu, 0x55555555u};
+  for (int i = 0; i < 64; i++) words.push_back(static_cast<uint32_t>(rng()));
+  for (uint32_t x : words) {
+    for (uint32_t y : words) {
+      for (uint32_t z : words) {
+        ASSERT_EQ(TMD5Context::F(x, y, z), (x & y) | (~x & z)) << x << " " << y << " " << z;
+        ASSERT_EQ(TMD5Context::G(x, y, z), (x & z) | (y & ~z)) << x << " " << y << " " << z;
+        ASSERT_EQ(TMD5Context::H(x, y, z), x ^ y ^ z) << x << " " << y << " " << z;
+        ASSERT_EQ(TMD5Context::I(x, y, z), y ^ (x | ~z)) << x << " " << y << " " << z;
+      }
+    }
+  }
+}
+
 struct RotateCase {
   uint32_t x;
   unsigned int n;
