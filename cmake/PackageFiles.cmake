@@ -11,13 +11,13 @@ if(NOT QM_STRIP_NONDETERMINISM)
 endif()
 foreach(qm_package IN LISTS CPACK_PACKAGE_FILES)
   if(qm_package MATCHES "\\.deb$")
-    set(qm_type ar --normalizers=+ar)
+    set(qm_options --type ar --normalizers=+ar)
   elseif(qm_package MATCHES "\\.zip$")
-    set(qm_type zip)
+    set(qm_options --type zip)
   else()
     continue()
   endif()
-  execute_process(COMMAND ${QM_STRIP_NONDETERMINISM} --type ${qm_type}
+  execute_process(COMMAND ${QM_STRIP_NONDETERMINISM} ${qm_options}
                           --timestamp $ENV{SOURCE_DATE_EPOCH} ${qm_package}
                   COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
