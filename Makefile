@@ -13,6 +13,8 @@
 #                (DESTDIR=dir puts it under dir/PREFIX instead, for staging)
 #   make package install, build, then the Debian package in BUILD_DIR
 #                (quillmere_<version>_<arch>.deb)
+#   make release the .deb, quillmere.exe, the zip and the installer, each tree built from
+#                scratch, in RELEASE_DIR with their SHA256SUMS (scripts/release.sh)
 #   make format  format the C++ sources by .clang-format (make test fails when one differs)
 #   make clean   remove the build trees and out/
 #
@@ -34,6 +36,8 @@
 #   BENCH_ARGS   arguments for the benchmark binary, e.g. --benchmark_filter=Md5
 #   PREFIX       where make install puts the program (default /usr/local)
 #   DESTDIR      staging folder prepended to PREFIX by make install (default none)
+#   RELEASE_DIR  where make release puts its files (default out/release; its trees beside it)
+#   SOURCE_DATE_EPOCH  the time every package and program carries (default: the last commit's)
 
 SHELL := /bin/bash
 .SHELLFLAGS := -eu -o pipefail -c
@@ -65,6 +69,14 @@ CTEST       := ctest --parallel $(TEST_JOBS)
 BENCH_ARGS  ?=
 PREFIX      ?= /usr/local
 DESTDIR     ?=
+RELEASE_DIR ?= out/release
+
+# The packages and the programs carry the last commit's time, not the build's, so that a build
+# of a commit gives the same bytes whenever it runs (cmake/ReproduciblePackages.cmake).
+SOURCE_DATE_EPOCH ?= $(shell git -C "$(CURDIR)" log -1 --format=%ct 2>/dev/null)
+ifneq ($(SOURCE_DATE_EPOCH),)
+export SOURCE_DATE_EPOCH
+endif
 
 # Sanitizer runtimes: fail on the first UB report, keep leak checks on, and
 # suppress only leaks inside system libraries (scripts/sanitizers/lsan.supp).
@@ -92,7 +104,7 @@ define configure
 endef
 
 .PHONY: all deps configure build run test test-main test-asan test-tsan bench fuzz clean \
-        install package format format-check windows windows-package test-windows
+        install package release format format-check windows windows-package test-windows
 
 all: build
 
@@ -128,8 +140,9 @@ else
 	@echo "Windows tests skipped (WINDOWS=$(WINDOWS))"
 endif
 
+# The reproducibility test builds its trees with JOBS too.
 test-main:
-	$(CTEST) --test-dir $(BUILD_DIR) $(CTEST_FLAGS)
+	QM_REPRO_JOBS=$(JOBS) $(CTEST) --test-dir $(BUILD_DIR) $(CTEST_FLAGS)
 
 test-asan: deps
 	$(call configure,$(ASAN_DIR),$(SAN_BUILD_TYPE),-DQM_SANITIZE=address$(,)undefined -DQM_BUILD_BENCH=OFF -DQM_WERROR=$(SAN_WERROR))
@@ -178,6 +191,9 @@ install: build
 package: build
 	cmake --build $(BUILD_DIR) --target package
 
+release: deps
+	JOBS=$(JOBS) GENERATOR="$(GENERATOR)" bash scripts/release.sh "$(RELEASE_DIR)"
+
 # make fuzz: each libFuzzer target for FUZZ_SECONDS in turn (clang tree in FUZZ_DIR). New
 # inputs that reach new code are added to FUZZ_CORPUS/<target>/; a crash is saved in
 # FUZZ_DIR/artifacts/<target>/ and fails the run once every target has had its turn.
@@ -208,7 +224,7 @@ fuzz:
 	exit $$status
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR) $(WIN_DIR) out
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR) $(WIN_DIR) out $(RELEASE_DIR) $(RELEASE_DIR)-build
 
 # A literal comma for use inside $(call ...).
 , := ,

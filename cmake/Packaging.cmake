@@ -76,4 +76,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk | fonts-wqy-zenhei")
 # platform, without which a Wayland session with no Xwayland cannot show the windows.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 
+include(${CMAKE_SOURCE_DIR}/cmake/ReproduciblePackages.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/SourceDateEpoch.cmake)
 include(CPack)

@@ -69,6 +69,14 @@ add_subdirectory(packaging/windows)
 add_executable(quillmere WIN32 ${PROJECT_SOURCE_DIR}/platform/win32/EntryPoint.cpp
                $<TARGET_OBJECTS:quillmere_resources>)
 target_link_libraries(quillmere PRIVATE quillmere_program)
+# The linker writes SOURCE_DATE_EPOCH (the commit's time, from the Makefile) into the PE header:
+# a tree built before the last commit links the program again rather than keep the old time.
+set(QM_SOURCE_DATE_STAMP ${CMAKE_BINARY_DIR}/source-date-epoch)
+add_custom_target(quillmere_source_date
+  COMMAND ${CMAKE_COMMAND} -DOUT=${QM_SOURCE_DATE_STAMP} -P ${PROJECT_SOURCE_DIR}/cmake/SourceDateStamp.cmake
+  BYPRODUCTS ${QM_SOURCE_DATE_STAMP} VERBATIM)
+add_dependencies(quillmere quillmere_source_date)
+set_property(TARGET quillmere APPEND PROPERTY LINK_DEPENDS ${QM_SOURCE_DATE_STAMP})
 
 # The zip and the installer.
 include(${PROJECT_SOURCE_DIR}/cmake/WindowsPackaging.cmake)

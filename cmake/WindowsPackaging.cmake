@@ -34,7 +34,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # The installer's own script, in place of CPack's, which asks for administrator rights.
 set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows)
-# The installer's name (…-setup.exe), and the time in the stripped program's header.
+# The installer's name (…-setup.exe), and the packages' time (cmake/SourceDateEpoch.cmake).
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/CPackOptions.cmake)
 # The program the packages strip, whose link time they keep (CPackOptions.cmake).
 set(CPACK_QM_PROGRAM ${CMAKE_BINARY_DIR}/quillmere.exe)
@@ -55,4 +55,5 @@ set(CPACK_NSIS_MUI_UNIICON ${QM_ICO})
 set(QM_WINDOWS_ZIP ${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.zip)
 set(QM_WINDOWS_SETUP ${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}-setup.exe)
 
+include(${PROJECT_SOURCE_DIR}/cmake/ReproduciblePackages.cmake)
 include(CPack)

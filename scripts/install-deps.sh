@@ -36,6 +36,9 @@ PACKAGES=(
   dpkg-dev file fontconfig
   # groff reads the manual page in the package check
   groff-base
+  # What CPack cannot make the same from build to build in the packages (a .deb's ar headers, a
+  # zip's local times), set to the commit's by Debian's own tool
+  strip-nondeterminism
   # A clipboard manager of the freedesktop protocol (xfsettingsd), for the clipboard test
   xfce4-settings
   # The Windows build: MinGW-w64 (POSIX threads) with its binutils (windres), GoogleTest's

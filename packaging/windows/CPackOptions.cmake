@@ -5,9 +5,10 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
   set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_FILE_NAME}-setup")
 endif()
 
-# Strip writes the time it runs into the program's PE header, and each generator strips its own
-# copy: at SOURCE_DATE_EPOCH, which strip honours, both packages hold the same bytes. Unless the
-# build gives one, it is the time of the link, which the linker wrote there first.
+# Strip writes SOURCE_DATE_EPOCH into the program's PE header, and each generator strips its own
+# copy: at one time, both packages hold the same bytes. It is the last commit's; outside a git
+# clone, the time of the link, which the linker wrote there first.
+include(${CPACK_QM_SOURCE_DIR}/cmake/SourceDateEpoch.cmake)
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   file(TIMESTAMP "${CPACK_QM_PROGRAM}" qm_link_time "%s" UTC)
   set(ENV{SOURCE_DATE_EPOCH} "${qm_link_time}")
