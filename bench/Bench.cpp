@@ -350,14 +350,10 @@ int main(int argc, char** argv) {
     std::function<void(Env&, Table&)> run;
   };
   const std::vector<NamedRow> rows = {
-      {{"Md5Engine"}, EngineThroughputRows},
-      {{"DigestFile"}, DigestFileRow},
-      {{"DigestFileMemory"}, ResidentGrowthRow},
-      {{"Drops"}, DropRows},
-      {{"ResultList"}, ResultListRows},
-      {{"LongString"}, LongStringRows},
-      {{"Win32Drop", "Win32Engine"}, Win32Rows},
-      {{"Cold"}, ColdRows},
+      {{"Md5Engine"}, EngineThroughputRows},     {{"DigestFile"}, DigestFileRow},
+      {{"DigestFileMemory"}, ResidentGrowthRow}, {{"Drops"}, DropRows},
+      {{"ResultList"}, ResultListRows},          {{"LongString"}, LongStringRows},
+      {{"Win32Drop", "Win32Engine"}, Win32Rows}, {{"Cold"}, ColdRows},
   };
 
   Table table;
