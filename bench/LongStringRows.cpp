@@ -114,11 +114,11 @@ int LongStringChild(int characters) {
   const double elsewhere = ProbeP99(3000, &elsewhere_n);
   const long peak_box = PeakKiB();
 
-  // The list lays the line out in one call on the UI thread: past the bound, the figures so far
-  // are given from another thread, with the line marked as not shown.
+  // Should the list hold the UI thread on the line, the figures so far are given from another
+  // thread past the bound, with the line marked as not shown.
   std::thread([=] {
     std::this_thread::sleep_for(std::chrono::seconds(kLineBoundS));
-    std::printf("%.3f %.3f %ld %ld %ld %ld %d\n", focused, elsewhere,
+    std::printf("%.3f %.3f %ld %ld %ld %ld %d -1 -1 0\n", focused, elsewhere,
                 std::min(focused_n, elsewhere_n), before, peak_box, PeakKiB(), -1);
     std::fflush(stdout);
     std::_Exit(0);
@@ -129,9 +129,22 @@ int LongStringChild(int characters) {
   }
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   const std::string line = FormMain->mmoMD5->Lines()->Strings(0);
-  const bool whole = line.size() == 35 + text.size() && line.compare(35, text.size(), text) == 0;
-  std::printf("%.3f %.3f %ld %ld %ld %ld %d\n", focused, elsewhere,
-              std::min(focused_n, elsewhere_n), before, peak_box, PeakKiB(), whole ? 1 : 0);
+  bool whole = line.size() == 35 + text.size() && line.compare(35, text.size(), text) == 0;
+
+  long line_focused_n = 0, line_elsewhere_n = 0;
+  box->setFocus();
+  const double line_focused = ProbeP99(3000, &line_focused_n);
+  QWidget* list = FormMain->mmoMD5->Widget();
+  list->setFocus();
+  const double line_elsewhere = ProbeP99(3000, &line_elsewhere_n);
+
+  // Copied as a user copies it: Ctrl+A, Ctrl+C in the list.
+  Key(list, Qt::Key_A, Qt::ControlModifier);
+  Key(list, Qt::Key_C, Qt::ControlModifier);
+  whole = whole && QGuiApplication::clipboard()->text() == QString::fromStdString(line + "\n");
+  std::printf("%.3f %.3f %ld %ld %ld %ld %d %.3f %.3f %ld\n", focused, elsewhere,
+              std::min(focused_n, elsewhere_n), before, peak_box, PeakKiB(), whole ? 1 : 0,
+              line_focused, line_elsewhere, std::min(line_focused_n, line_elsewhere_n));
   std::fflush(stdout);
   return 0;
 }
@@ -144,10 +157,12 @@ LongStringTimes MeasureLongString(const char* exe, int characters) {
   LongStringTimes t{};
   t.characters = characters;
   int whole = 0;
-  int n = std::fscanf(pipe, "%lf %lf %ld %ld %ld %ld %d", &t.focused_p99_ms, &t.elsewhere_p99_ms,
-                      &t.samples, &t.before_kib, &t.peak_box_kib, &t.peak_line_kib, &whole);
+  int n =
+      std::fscanf(pipe, "%lf %lf %ld %ld %ld %ld %d %lf %lf %ld", &t.focused_p99_ms,
+                  &t.elsewhere_p99_ms, &t.samples, &t.before_kib, &t.peak_box_kib, &t.peak_line_kib,
+                  &whole, &t.line_focused_p99_ms, &t.line_elsewhere_p99_ms, &t.line_samples);
   int status = ::pclose(pipe);
-  if (n != 7 || status != 0) throw std::runtime_error("the long-string run failed: " + command);
+  if (n != 10 || status != 0) throw std::runtime_error("the long-string run failed: " + command);
   t.line_whole = whole == 1;
   t.line_shown = whole >= 0;
   return t;
