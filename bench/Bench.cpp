@@ -240,8 +240,9 @@ void LongStringRows(Env& env, Table& table) {
     const bool line_met = t.line_focused_p99_ms <= 250 && t.line_elsewhere_p99_ms <= 50;
     table.Add({"the same, with its result line in the list: box focused / list focused",
                Format("%.1f ms / %.1f ms", t.line_focused_p99_ms, t.line_elsewhere_p99_ms),
-               Format("%ld events in each; in the list the keys move the caret in the line",
-                      t.line_samples),
+               Format("%ld events in each; in the list the keys move the caret in the line; "
+                      "the longest delay from 计算 until the line is shown: %.0f ms",
+                      t.line_samples, t.adding_max_ms),
                "—", "≤ 250 ms / ≤ 50 ms" + Verdict(line_met)});
   }
   const double peak_mb = t.peak_line_kib * 1024.0 / 1e6;

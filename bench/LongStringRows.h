@@ -20,6 +20,7 @@ struct LongStringTimes {
   double line_focused_p99_ms;    // with the line shown: the box focused
   double line_elsewhere_p99_ms;  // with the line shown: the list focused
   long line_samples;
+  double adding_max_ms;  // the longest delay from the press of 计算 until the line is shown
 };
 
 // Runs exe (this benchmark) with --long-string-child and reads its figures.
