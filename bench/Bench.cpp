@@ -288,10 +288,19 @@ void LongStringRows(Env& env, Table& table) {
        Format("%.1f ms / %.1f ms", t.focused_p99_ms, t.elsewhere_p99_ms),
        Format("%ld events posted every 4 ms in each, keys and repaints every 20 ms", t.samples),
        "—", "≤ 250 ms / ≤ 50 ms" + Verdict(met)});
+  if (t.line_shown) {
+    const bool line_met = t.line_focused_p99_ms <= 250 && t.line_elsewhere_p99_ms <= 50;
+    table.Add({"the same, with its result line in the list: box focused / list focused",
+               Format("%.1f ms / %.1f ms", t.line_focused_p99_ms, t.line_elsewhere_p99_ms),
+               Format("%ld events in each; in the list the keys move the caret in the line; "
+                      "the longest delay from 计算 until the line is shown: %.0f ms",
+                      t.line_samples, t.adding_max_ms),
+               "—", "≤ 250 ms / ≤ 50 ms" + Verdict(line_met)});
+  }
   const double peak_mb = t.peak_line_kib * 1024.0 / 1e6;
-  table.Add({t.line_shown ? "the same string: peak memory (VmHWM) until its result line is shown"
-                          : "the same string: peak memory (VmHWM); its line NOT shown within 60 s "
-                            "(the list lays the whole line out at once)",
+  table.Add({t.line_shown ? "the same string: peak memory (VmHWM) until its result line is shown "
+                            "and copied from the list whole"
+                          : "the same string: peak memory (VmHWM); its line NOT shown within 60 s",
              Format("%.0f MB", peak_mb),
              Format("%.0f MB while it sits in the box, %.0f MB before the paste",
                     t.peak_box_kib * 1024.0 / 1e6, t.before_kib * 1024.0 / 1e6),

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -46,10 +47,10 @@ void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QCoreApplication::sendEvent(w, &release);
 }
 
-// For ms, while a user's keys reach the focused widget and the window repaints every 20 ms,
-// another thread posts a timestamped event every 4 ms; the delay until the UI thread handles
-// each is recorded. The p99 of those delays.
-double ProbeP99(int ms, long* samples) {
+// Until done, while a user's keys reach the focused widget and the window repaints every
+// 20 ms, another thread posts a timestamped event every 4 ms; the delay until the UI thread
+// handles each is recorded. The delays, sorted.
+std::vector<double> Probe(const std::function<bool()>& done) {
   std::vector<double> latencies;
   std::mutex mutex;
   std::atomic<bool> stop{false};
@@ -75,14 +76,20 @@ double ProbeP99(int ms, long* samples) {
     FormMain->Widget()->update();
   });
   user.start(20);
-  Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < end) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   user.stop();
   stop = true;
   prober.join();
   QCoreApplication::processEvents();
   std::lock_guard<std::mutex> lock(mutex);
   std::sort(latencies.begin(), latencies.end());
+  return latencies;
+}
+
+// The p99 of the delays over ms.
+double ProbeP99(int ms, long* samples) {
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+  std::vector<double> latencies = Probe([end] { return Clock::now() >= end; });
   *samples = static_cast<long>(latencies.size());
   if (latencies.empty()) return -1;
   return latencies[static_cast<std::size_t>(0.99 * (latencies.size() - 1))];
@@ -114,24 +121,37 @@ int LongStringChild(int characters) {
   const double elsewhere = ProbeP99(3000, &elsewhere_n);
   const long peak_box = PeakKiB();
 
-  // The list lays the line out in one call on the UI thread: past the bound, the figures so far
-  // are given from another thread, with the line marked as not shown.
+  // Should the list hold the UI thread on the line, the figures so far are given from another
+  // thread past the bound, with the line marked as not shown.
   std::thread([=] {
     std::this_thread::sleep_for(std::chrono::seconds(kLineBoundS));
-    std::printf("%.3f %.3f %ld %ld %ld %ld %d\n", focused, elsewhere,
+    std::printf("%.3f %.3f %ld %ld %ld %ld %d -1 -1 0 -1\n", focused, elsewhere,
                 std::min(focused_n, elsewhere_n), before, peak_box, PeakKiB(), -1);
     std::fflush(stdout);
     std::_Exit(0);
   }).detach();
+  // From the press until the line is shown: the longest delay, the line's going in among them.
   FormMain->btnMD5StrCompute->Click();
-  while (FormMain->mmoMD5->Lines()->Count() < 1 || Screen->Cursor() != crDefault) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  }
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  const std::vector<double> adding = Probe(
+      [] { return FormMain->mmoMD5->Lines()->Count() >= 1 && Screen->Cursor() == crDefault; });
+  const double adding_max = adding.empty() ? -1 : adding.back();
   const std::string line = FormMain->mmoMD5->Lines()->Strings(0);
-  const bool whole = line.size() == 35 + text.size() && line.compare(35, text.size(), text) == 0;
-  std::printf("%.3f %.3f %ld %ld %ld %ld %d\n", focused, elsewhere,
-              std::min(focused_n, elsewhere_n), before, peak_box, PeakKiB(), whole ? 1 : 0);
+  bool whole = line.size() == 35 + text.size() && line.compare(35, text.size(), text) == 0;
+
+  long line_focused_n = 0, line_elsewhere_n = 0;
+  box->setFocus();
+  const double line_focused = ProbeP99(3000, &line_focused_n);
+  QWidget* list = FormMain->mmoMD5->Widget();
+  list->setFocus();
+  const double line_elsewhere = ProbeP99(3000, &line_elsewhere_n);
+
+  // Copied as a user copies it: Ctrl+A, Ctrl+C in the list.
+  Key(list, Qt::Key_A, Qt::ControlModifier);
+  Key(list, Qt::Key_C, Qt::ControlModifier);
+  whole = whole && QGuiApplication::clipboard()->text() == QString::fromStdString(line + "\n");
+  std::printf("%.3f %.3f %ld %ld %ld %ld %d %.3f %.3f %ld %.3f\n", focused, elsewhere,
+              std::min(focused_n, elsewhere_n), before, peak_box, PeakKiB(), whole ? 1 : 0,
+              line_focused, line_elsewhere, std::min(line_focused_n, line_elsewhere_n), adding_max);
   std::fflush(stdout);
   return 0;
 }
@@ -144,10 +164,12 @@ LongStringTimes MeasureLongString(const char* exe, int characters) {
   LongStringTimes t{};
   t.characters = characters;
   int whole = 0;
-  int n = std::fscanf(pipe, "%lf %lf %ld %ld %ld %ld %d", &t.focused_p99_ms, &t.elsewhere_p99_ms,
-                      &t.samples, &t.before_kib, &t.peak_box_kib, &t.peak_line_kib, &whole);
+  int n = std::fscanf(pipe, "%lf %lf %ld %ld %ld %ld %d %lf %lf %ld %lf", &t.focused_p99_ms,
+                      &t.elsewhere_p99_ms, &t.samples, &t.before_kib, &t.peak_box_kib,
+                      &t.peak_line_kib, &whole, &t.line_focused_p99_ms, &t.line_elsewhere_p99_ms,
+                      &t.line_samples, &t.adding_max_ms);
   int status = ::pclose(pipe);
-  if (n != 7 || status != 0) throw std::runtime_error("the long-string run failed: " + command);
+  if (n != 11 || status != 0) throw std::runtime_error("the long-string run failed: " + command);
   t.line_whole = whole == 1;
   t.line_shown = whole >= 0;
   return t;

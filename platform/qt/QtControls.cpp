@@ -1,12 +1,15 @@
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +26,7 @@
 #include "platform/qt/QtCharset.h"
 #include "platform/qt/QtColors.h"
 #include "platform/qt/QtLongLineEdit.h"
+#include "platform/qt/QtMemoDocument.h"
 
 using platform::FromQString;
 using platform::FromUtf8;
@@ -199,11 +203,14 @@ class TMemo::MemoLines : public TStrings {
   }
   int Count() const override {
     QTextDocument* doc = Edit()->document();
-    int blocks = doc->blockCount();
-    return doc->lastBlock().text().isEmpty() ? blocks - 1 : blocks;
+    int lines = doc->blockCount() - soft_breaks_;
+    return doc->lastBlock().text().isEmpty() ? lines - 1 : lines;
   }
   AnsiString Strings(int index) const override {
-    QString shown = Edit()->document()->findBlockByNumber(index).text();
+    const QTextDocument* doc = Edit()->document();
+    QTextBlock first =
+        soft_breaks_ == 0 ? doc->findBlockByNumber(index) : platform::FirstBlockOfLine(doc, index);
+    QString shown = first.isValid() ? platform::LineText(first) : QString();
     // A line as added, while it still shows so: its exact bytes, even those the charset
     // cannot show.
     if (index >= 0 && static_cast<std::size_t>(index) < added_.size() &&
@@ -212,9 +219,13 @@ class TMemo::MemoLines : public TStrings {
     }
     return FromQString(shown);
   }
-  AnsiString Text() const override { return FromQString(Edit()->toPlainText()); }
+  AnsiString Text() const override {
+    const QTextDocument* doc = Edit()->document();
+    return FromQString(platform::JoinedText(doc, 0, doc->characterCount() - 1));
+  }
   void Clear() override {
     added_.clear();
+    soft_breaks_ = 0;
     Edit()->clear();
   }
 
@@ -225,15 +236,16 @@ class TMemo::MemoLines : public TStrings {
     QPlainTextEdit* edit = Edit();
     added_.resize(static_cast<std::size_t>(Count()));
     added_.push_back(s);
+    soft_breaks_ += platform::AppendLine(edit->document(), ToQString(s));
     QTextCursor cursor(edit->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(ToQString(s) + QLatin1Char('\n'));
     edit->setTextCursor(cursor);
     edit->ensureCursorVisible();
   }
 
   TMemo* memo_;
   std::vector<AnsiString> added_;  // the bytes of each line, by line number
+  int soft_breaks_ = 0;            // in the document, for lines past platform::kLongLine
 };
 
 namespace {
@@ -245,11 +257,45 @@ class PlainTextMemo : public QPlainTextEdit {
  protected:
   QMimeData* createMimeDataFromSelection() const override {
     auto* plain = new QMimeData;
-    QString selected = textCursor().selectedText();
-    selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    plain->setText(selected);
+    QTextCursor selection = textCursor();
+    plain->setText(
+        platform::JoinedText(document(), selection.selectionStart(), selection.selectionEnd()));
     return plain;
   }
+
+  // A triple click selects the whole line, however many blocks hold it.
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    QPlainTextEdit::mouseDoubleClickEvent(e);
+    double_click_.start();
+    double_click_at_ = e->position().toPoint();
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    const bool triple = e->button() == Qt::LeftButton && double_click_.isValid() &&
+                        double_click_.elapsed() < QApplication::doubleClickInterval() &&
+                        (e->position().toPoint() - double_click_at_).manhattanLength() <
+                            QApplication::startDragDistance();
+    QPlainTextEdit::mousePressEvent(e);
+    if (!triple) return;
+    double_click_.invalidate();
+    QTextCursor line = textCursor();
+    if (!line.hasSelection()) return;
+    QTextBlock clicked = document()->findBlock(line.selectionStart());
+    QTextBlock first = platform::FirstOfLine(clicked);
+    QTextBlock last = platform::LastOfLine(clicked);
+    if (first == last) return;
+    // Qt's own triple click takes the line break after the block too, where there is one.
+    int end = last.position() + last.length() - 1;
+    if (line.selectionEnd() > clicked.position() + clicked.length() - 1 && last.next().isValid()) {
+      ++end;
+    }
+    line.setPosition(first.position());
+    line.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(line);
+  }
+
+ private:
+  QElapsedTimer double_click_;
+  QPoint double_click_at_;
 };
 
 // The keyboard's ways to a popup menu: the menu key, which the window system may also send as
@@ -320,16 +366,18 @@ bool TMemo::BreaksLineAt(char32_t code) {
 }
 
 AnsiString TMemo::SelText() const {
-  QString selected = static_cast<QPlainTextEdit*>(Widget())->textCursor().selectedText();
-  selected.replace(QChar(0x2029), QLatin1Char('\n'));
-  return FromQString(selected);
+  auto* edit = static_cast<QPlainTextEdit*>(Widget());
+  QTextCursor selection = edit->textCursor();
+  return FromQString(
+      platform::JoinedText(edit->document(), selection.selectionStart(), selection.selectionEnd()));
 }
 
 void TMemo::SetSelection(int start, int length) {
   auto* edit = static_cast<QPlainTextEdit*>(Widget());
-  QTextCursor cursor(edit->document());
-  cursor.setPosition(start);
-  cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+  QTextDocument* doc = edit->document();
+  QTextCursor cursor(doc);
+  cursor.setPosition(platform::DocumentPosition(doc, start));
+  cursor.setPosition(platform::DocumentPosition(doc, start + length), QTextCursor::KeepAnchor);
   edit->setTextCursor(cursor);
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A long result line, copied as a person copies it, and pasted by another program: a
-# 500,000-character string is pasted into the string box and hashed; in the list, Ctrl+A
+# 3,000,000-character string is pasted into the string box and hashed; in the list, Ctrl+A
 # selects everything and Ctrl+C copies it. xclip, another process, then reads the clipboard
 # and the X primary selection, each within a guard against a hang: both give the line and
 # its line break exactly, and both offer plain text only (no HTML or Markdown, whose
@@ -12,7 +12,7 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init long-copy "$@"
 
-CHARS=500000
+CHARS=3000000
 text_file="$E2E_WORK/long.txt"
 python3 -c "
 import sys
