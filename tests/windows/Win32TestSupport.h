@@ -17,6 +17,10 @@ namespace testing_support {
 // Runs the message loop until cond holds or timeout_ms passes; returns cond's last value.
 bool WaitUntil(const std::function<bool()>& cond, int timeout_ms = 20000);
 
+// UTF-8 to UTF-16 and back, for the tests' own system calls (the layer's converter is under test).
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& w);
+
 // Every message box shown while it lives, answered at once with IDOK.
 class MessageBoxRecorder {
  public:

@@ -181,6 +181,36 @@ close_box() {
   wait_for 10 no_window '^Quillmere!$' || fail "the box did not close"
 }
 
+# Double-clicks the first line's digest (a word of the line) and chooses 比较MD5值, the menu's
+# first entry; CMP is then the comparison window.
+open_compare() {
+  xdotool mousemove --sync $((X + 40)) $((Y + 167)) click --repeat 2 1
+  click_at 200 250 3
+  sleep 0.5
+  xdotool key Down Return
+  wait_for 20 xdotool search --onlyvisible --name '^MD5值比较$' || fail "no comparison window"
+  CMP=$(xdotool search --onlyvisible --name '^MD5值比较$' | head -1)
+  sleep 0.5
+}
+
+# compare_with TEXT SHOT: types TEXT into the comparison window's second box (a screenshot
+# SHOT.png once typed, when SHOT is given), presses 比较, keeps the answer box's text in ANSWER
+# (screenshot SHOT-answer.png, or compare-answer.png) and closes the box.
+compare_with() {
+  local cx cy
+  read -r cx cy < <(origin_of "$CMP")
+  xdotool mousemove --sync $((cx + 150)) $((cy + 66)) click 1
+  xdotool type --delay 10 "$1"
+  [ -z "$2" ] || import -window root "$work/$2.png" || true
+  xdotool mousemove --sync $((cx + 117)) $((cy + 118)) click 1
+  wait_for 20 xdotool search --onlyvisible --name '^比较结果$' || fail "no answer to 比较"
+  sleep 0.5
+  import -window root "$work/${2:-compare}-answer.png" || true
+  ANSWER="$(texts_of '比较结果' | awk -F'\t' '$1 == "Static" && $2 != "" { print $2 }')"
+  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^比较结果$' | head -1)" \
+    key Return
+}
+
 names_run() {
   local locale="$1" page root long i name decoy file want got count
   page=1252
@@ -268,26 +298,10 @@ names_run() {
   close_box
 
   # --- 9. The comparison answer, in Chinese on every code page --------------------------
-  xdotool mousemove --sync $((X + 40)) $((Y + 167)) click --repeat 2 1
-  click_at 200 250 3
-  sleep 0.5
-  xdotool key Down Return
-  wait_for 20 xdotool search --onlyvisible --name '^MD5值比较$' || fail "no comparison window"
-  local cmp CX CY answer
-  cmp=$(xdotool search --onlyvisible --name '^MD5值比较$' | head -1)
-  sleep 0.5
-  read -r CX CY < <(origin_of "$cmp")
-  xdotool mousemove --sync $((CX + 150)) $((CY + 66)) click 1
-  xdotool type --delay 10 "0123456789abcdef0123456789abcdef"
-  xdotool mousemove --sync $((CX + 117)) $((CY + 118)) click 1
-  wait_for 20 xdotool search --onlyvisible --name '^比较结果$' || fail "no answer to 比较"
-  sleep 0.5
-  import -window root "$work/compare-answer-$page.png" || true
-  answer="$(texts_of '比较结果' | awk -F'\t' '$1 == "Static" && $2 != "" { print $2 }')"
-  [ "$answer" = "两个MD5值不相同" ] || fail "比较 answered '$answer' under code page $page"
-  log "comparison under code page $page: $answer"
-  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^比较结果$' | head -1)" \
-    key Return
+  open_compare
+  compare_with "0123456789abcdef0123456789abcdef" "compare-$page"
+  [ "$ANSWER" = "两个MD5值不相同" ] || fail "比较 answered '$ANSWER' under code page $page"
+  log "comparison under code page $page: $ANSWER"
   close_app "the names run"
   rm -rf "$root"
 }
@@ -365,28 +379,12 @@ import -window root "$work/chinese.png" || true
 log "Chinese under code page 936: $copied"
 
 # Double-click the digest (a word of the line), then 比较MD5值 (the menu's first entry).
-xdotool mousemove --sync $((X + 40)) $((Y + 167)) click --repeat 2 1
-click_at 200 250 3
-sleep 0.5
-xdotool key Down Return
-wait_for 20 xdotool search --onlyvisible --name '^MD5值比较$' || fail "no comparison window"
-cmp=$(xdotool search --onlyvisible --name '^MD5值比较$' | head -1)
-sleep 0.5
+open_compare
 first="$(texts_of 'MD5值比较' | awk -F'\t' '$1 == "Edit" { print $2; exit }')"
 [ "$first" = "$gbk_md5" ] || fail "the comparison window's first box holds '$first'"
-read -r CX CY < <(origin_of "$cmp")
-xdotool mousemove --sync $((CX + 150)) $((CY + 66)) click 1
-xdotool type --delay 10 "$(printf '%s' "$gbk_md5" | tr A-F a-f)"
-import -window root "$work/compare.png" || true
-xdotool mousemove --sync $((CX + 117)) $((CY + 118)) click 1
-wait_for 20 xdotool search --onlyvisible --name '^比较结果$' || fail "no answer to 比较"
-sleep 0.5
-import -window root "$work/compare-answer.png" || true
-answer="$(texts_of '比较结果' | awk -F'\t' '$1 == "Static" && $2 != "" { print $2 }')"
-[ "$answer" = "两个MD5值相同" ] || fail "比较 answered '$answer'"
-log "comparison: $answer"
-xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^比较结果$' | head -1)" \
-  key Return
+compare_with "$(printf '%s' "$gbk_md5" | tr A-F a-f)" compare
+[ "$ANSWER" = "两个MD5值相同" ] || fail "比较 answered '$ANSWER'"
+log "comparison: $ANSWER"
 close_app "a close with the comparison window open"
 
 # --- 5. Closing the window while an 8 GiB file is hashed: the program ends at once ---------

@@ -16,6 +16,7 @@
 #include "platform/FileStream.h"
 #include "platform/SysUtils.h"
 #include "platform/win32/Win32Error.h"
+#include "tests/windows/Win32TestSupport.h"
 
 // After the layer's headers, as in the backend (platform/win32/FileStream.cpp).
 #undef WINAPI
@@ -23,6 +24,9 @@
 #include <winioctl.h>
 
 namespace {
+
+using testing_support::Utf8;
+using testing_support::Wide;
 
 constexpr int kBufferSize = 64 * 1024;  // the stream's buffer: larger files are read ahead
 constexpr DWORD kErrorDirectoryNotSupported = 336;
@@ -34,21 +38,6 @@ std::vector<unsigned char> Pattern(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-std::wstring Wide(const std::string& utf8) {
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-  return w;
-}
-std::string Utf8(const std::wstring& w) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                      nullptr);
-  return s;
-}
 // The system's name for a UTF-8 path of any length (the tests' own calls, not the stream's).
 std::wstring Long(const std::string& utf8) { return L"\\\\?\\" + Wide(utf8); }
 

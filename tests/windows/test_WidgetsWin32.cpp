@@ -29,6 +29,9 @@
 
 namespace {
 
+using testing_support::Utf8;
+using testing_support::Wide;
+
 // Both windows, made once for the whole binary as start-up makes them.
 void MakeProgramWindows() {
   if (FormMain) return;
@@ -66,13 +69,6 @@ void Collect(const platform::LayoutObject& parent, std::vector<Placed>& out) {
     out.push_back({&child, &parent});
     Collect(child, out);
   }
-}
-
-std::wstring Wide(const std::string& utf8) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-  return w;
 }
 
 std::wstring TextOf(HWND w) {
@@ -482,15 +478,6 @@ std::wstring TempFolderW() {
   wchar_t folder[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, folder);
   return folder;
-}
-
-std::string Utf8(const std::wstring& w) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
-                              nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                      nullptr);
-  return s;
 }
 
 void WriteW(const std::wstring& path, const std::string& bytes) {
