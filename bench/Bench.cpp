@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/CpuPin.h"
 #include "bench/DropRows.h"
 #include "bench/FlagSetEngines.h"
 #include "bench/LongStringRows.h"
@@ -64,6 +65,8 @@ std::string RatioWithSpread(double median, const std::vector<double>& runs) {
 // the machine falls on all; each run's ratio is against that run's OpenSSL. The ratios are of
 // the hashing thread's CPU time, which other programs' turns on its core leave out.
 void EngineThroughputRows(Env& env, Table& table) {
+  // Every loop on one core, so that no ratio is between two vCPUs' loads.
+  bench::PinnedToCurrentCpu pin;
   const std::uint64_t bytes = kGiB / env.scale;
   std::unique_ptr<unsigned char[]> data(new unsigned char[bytes]);
   bench::FillNoise(data.get(), bytes, 1);

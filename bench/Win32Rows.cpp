@@ -11,10 +11,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/CpuPin.h"
+
 namespace bench {
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 // What Wine names a Unix path by: its drive Z: is the Unix root.
 std::string WinePath(const std::string& unix_path) {
@@ -139,10 +141,10 @@ void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t sc
                const TempDir& temp, Table& table) {
   const std::uint64_t bytes = kGiB / scale;
   const std::string drop_figure = "Windows build under Wine: drop of a " + Size(bytes) +
-                                  " file in the page cache until its result line (best of 3)";
+                                  " file in the page cache until its result line (best of 5)";
   const std::string engine_figure =
       "Windows build under Wine: engine throughput, 1 KiB updates over " + Size(bytes) +
-      " in memory (best of 3)";
+      " in memory (best of 5, both on one core)";
   // Rows without a figure: skipped (no verdict), or failed (not met).
   auto not_measured = [&](const std::string& what, const std::string& verdict = "") {
     if (drop) table.Add({drop_figure, what, "md5sum", "—", "≤ 1.1×" + verdict});
@@ -180,23 +182,25 @@ void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t sc
   auto check = [](const std::string& what, const std::string& got, const std::string& want) {
     if (got != want) throw std::runtime_error(what + " disagree: " + got + " " + want);
   };
-  for (int r = 0; r < kRuns && wine.Failure().empty(); r++) {
-    if (drop) {
-      best(r, ChildSeconds({"md5sum", "-b", path}), md5sum);
-      auto answer = wine.Run("drop " + WinePath(path));
-      if (!wine.Failure().empty()) break;
-      check("the Windows build's drop and md5sum", answer["drop_digest"], file_digest);
-      best(r, std::stod(answer["drop_seconds"]), windows_drop);
-    }
-    if (engine) {
-      std::string digest;
-      best(r, Seconds([&] { digest = EngineDigest(data.get(), bytes); }), linux_engine);
-      check("the engine and OpenSSL", digest, data_digest);
-      auto answer = wine.Run(Format("engine %llu", static_cast<unsigned long long>(bytes)));
-      if (!wine.Failure().empty()) break;
-      check("the Windows build's engine and OpenSSL", answer["engine_digest"], data_digest);
-      best(r, std::stod(answer["engine_seconds"]), windows_engine);
-    }
+  for (int r = 0; drop && r < kRuns && wine.Failure().empty(); r++) {
+    best(r, ChildSeconds({"md5sum", "-b", path}), md5sum);
+    auto answer = wine.Run("drop " + WinePath(path));
+    if (!wine.Failure().empty()) break;
+    check("the Windows build's drop and md5sum", answer["drop_digest"], file_digest);
+    best(r, std::stod(answer["drop_seconds"]), windows_drop);
+  }
+  // After the drops: the Windows side's UI thread stays on the core it is pinned to.
+  for (int r = 0; engine && r < kRuns && wine.Failure().empty(); r++) {
+    // Both engines on the core this thread is on: the Windows one pins its thread there too.
+    PinnedToCurrentCpu pin;
+    std::string digest;
+    best(r, Seconds([&] { digest = EngineDigest(data.get(), bytes); }), linux_engine);
+    check("the engine and OpenSSL", digest, data_digest);
+    auto answer =
+        wine.Run(Format("engine %llu %d", static_cast<unsigned long long>(bytes), pin.Cpu()));
+    if (!wine.Failure().empty()) break;
+    check("the Windows build's engine and OpenSSL", answer["engine_digest"], data_digest);
+    best(r, std::stod(answer["engine_seconds"]), windows_engine);
   }
   wine.Close();
   if (drop) std::remove(path.c_str());

@@ -6,8 +6,9 @@
 //
 //   drop PATH      drop_seconds, drop_digest, drop_line: PATH dropped on the main window until
 //                  its result line is shown and its job has ended
-//   engine BYTES   engine_seconds, engine_digest: the engine over BYTES of the Md5Engine row's
-//                  noise in 1 KiB updates
+//   engine BYTES [CPU]
+//                  engine_seconds, engine_digest: the engine over BYTES of the Md5Engine row's
+//                  noise in 1 KiB updates, on host CPU CPU when it is given and not negative
 //
 // bench/Win32Rows.cpp alternates these with its own measurements and checks each digest against
 // md5sum or OpenSSL, so that a wrong digest is never taken for a fast one.
@@ -145,16 +146,24 @@ int main() {
       std::printf("drop_seconds=%.4f\ndrop_digest=%s\ndrop_line=%s\n", run.seconds,
                   Upper(run.line.substr(0, 32)).c_str(), run.line.c_str());
     } else if (c.rfind("engine ", 0) == 0) {
-      const std::uint64_t bytes = std::strtoull(c.c_str() + 7, nullptr, 10);
+      char* end = nullptr;
+      const std::uint64_t bytes = std::strtoull(c.c_str() + 7, &end, 10);
+      const long cpu = std::strtol(end, nullptr, 10);
       if (bytes == 0 || bytes % bench::kEngineUpdate != 0) {
         std::printf("error=engine: not a positive multiple of %u: %s\n", bench::kEngineUpdate,
                     c.c_str() + 7);
         return 1;
       }
       const std::vector<unsigned char>& data = EngineData(bytes);
+      // Wine passes a thread's affinity on to the host thread under it, but not back: the
+      // thread stays on that CPU (the caller measures its drops first).
+      const DWORD_PTR saved = *end && cpu >= 0 && cpu < 64
+                                  ? SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << cpu)
+                                  : 0;
       const double start = Now();
       const std::string digest = bench::EngineDigest(data.data(), bytes);
       const double seconds = Now() - start;
+      if (saved) SetThreadAffinityMask(GetCurrentThread(), saved);
       std::printf("engine_seconds=%.4f\nengine_digest=%s\n", seconds, digest.c_str());
     } else if (c == "quit") {
       break;
