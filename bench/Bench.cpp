@@ -37,7 +37,7 @@ using bench::Verdict;
 
 constexpr unsigned int kUpdate = bench::kEngineUpdate;
 constexpr int kRuns = 3;
-constexpr int kEngineRuns = 5;
+constexpr int kEngineRuns = 9;
 constexpr int kDropRuns = 5;
 
 struct Env {
