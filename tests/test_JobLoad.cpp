@@ -298,7 +298,14 @@ int CloseRepetitions() {
   return n && std::atoi(n) > 0 ? std::atoi(n) : 50;
 }
 
-TEST(ConcurrencyCloseUnderLoad, ClosingWithTwentyJobsRunningEndsCleanlyEveryTime) {
+// The runs are dealt to shards that CTest runs side by side; an odd count keeps each shard
+// alternating between the two ways of ending.
+constexpr int kCloseShards = 5;
+
+class ConcurrencyCloseUnderLoad : public ::testing::TestWithParam<int> {};
+
+TEST_P(ConcurrencyCloseUnderLoad, ClosingWithTwentyJobsRunningEndsCleanlyEveryTime) {
+  const int shard = GetParam();
   TempDir dir;
   for (int i = 0; i < kHashingJobs; ++i) {
     ASSERT_EQ(::truncate(dir.Write(Numbered("big ", i), "").c_str(), 64LL << 30), 0);
@@ -311,9 +318,9 @@ TEST(ConcurrencyCloseUnderLoad, ClosingWithTwentyJobsRunningEndsCleanlyEveryTime
   const std::string runtime_dir = dir.Path() + "/runtime";
   ASSERT_EQ(::mkdir(runtime_dir.c_str(), 0700), 0);
 
-  const int runs = CloseRepetitions();
   std::vector<double> close_to_exit_ms;
-  for (int run = 0; run < runs; ++run) {
+  int runs = 0;
+  for (int run = shard; run < CloseRepetitions(); run += kCloseShards, ++runs) {
     testing_support::ChildRun child = testing_support::RunTestInFreshProcess(
         "ConcurrencyCloseChild.DISABLED_CloseWhileTwentyJobsRun", -1,
         {{kCloseDirVar, dir.Path()},
@@ -338,11 +345,14 @@ TEST(ConcurrencyCloseUnderLoad, ClosingWithTwentyJobsRunningEndsCleanlyEveryTime
     if (::testing::Test::HasFailure()) break;
   }
   ASSERT_EQ(close_to_exit_ms.size(), static_cast<size_t>(runs));
+  if (runs == 0) return;
   std::sort(close_to_exit_ms.begin(), close_to_exit_ms.end());
   // Reported, not judged.
   std::printf("close to exit over %d runs: median %.1f ms, max %.1f ms\n", runs,
               close_to_exit_ms[close_to_exit_ms.size() / 2], close_to_exit_ms.back());
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, ConcurrencyCloseUnderLoad, ::testing::Range(0, kCloseShards));
 
 // Runs only in the processes the test above starts.
 TEST(ConcurrencyCloseChild, DISABLED_CloseWhileTwentyJobsRun) {
