@@ -2,7 +2,8 @@
 #
 #   make run     install what is missing, build, start the program
 #                (headless under Xvfb, with a screenshot, when there is no display)
-#   make test    install, build, run the tests, then the sanitizer suites and the Windows tests
+#   make test    install, build every tree, then run the tests, the Windows tests, and the
+#                sanitizer suites (two suites at a time)
 #   make windows install, cross-build the Windows tree (MinGW-w64) in WIN_DIR
 #   make windows-package  the Windows zip and per-user installer (NSIS) in WIN_DIR
 #                (quillmere-<version>-win64.zip, quillmere-<version>-win64-setup.exe)
@@ -104,7 +105,8 @@ define configure
 endef
 
 .PHONY: all deps configure build run test test-main test-asan test-tsan bench fuzz clean \
-        install package release format format-check windows windows-package test-windows
+        install package release format format-check windows windows-package test-windows \
+        asan-tree tsan-tree test-asan-only test-tsan-only test-windows-only
 
 all: build
 
@@ -125,18 +127,22 @@ run: build
 	  QM_BIN="$(abspath $(BUILD_DIR))/quillmere" bash scripts/run-headless.sh; \
 	fi
 
+# Every tree is built first, each with all the cores; then the suites run in two waves of two,
+# the main one beside the Windows one (whose tests mostly take turns on one Wine prefix), then
+# ASan beside TSan. Each suite's output is shown whole when it ends (--output-sync).
+TEST_TREES   := $(if $(filter 1,$(SANITIZERS)),asan-tree tsan-tree) $(if $(filter 1,$(WINDOWS)),windows)
+TEST_WAVE_1  := test-main $(if $(filter 1,$(WINDOWS)),test-windows-only)
+TEST_WAVE_2  := $(if $(filter 1,$(SANITIZERS)),test-asan-only test-tsan-only)
 test: build
 	@$(MAKE) --no-print-directory format-check
-	@$(MAKE) --no-print-directory test-main
+	@$(if $(strip $(TEST_TREES)),$(MAKE) --no-print-directory $(TEST_TREES),true)
+	@$(MAKE) --no-print-directory -j2 --output-sync=recurse $(TEST_WAVE_1)
 ifeq ($(SANITIZERS),1)
-	@$(MAKE) --no-print-directory test-asan
-	@$(MAKE) --no-print-directory test-tsan
+	@$(MAKE) --no-print-directory -j2 --output-sync=recurse $(TEST_WAVE_2)
 else
 	@echo "Sanitizer suites skipped (SANITIZERS=$(SANITIZERS))"
 endif
-ifeq ($(WINDOWS),1)
-	@$(MAKE) --no-print-directory test-windows
-else
+ifneq ($(WINDOWS),1)
 	@echo "Windows tests skipped (WINDOWS=$(WINDOWS))"
 endif
 
@@ -144,14 +150,23 @@ endif
 test-main:
 	QM_REPRO_JOBS=$(JOBS) $(CTEST) --test-dir $(BUILD_DIR) $(CTEST_FLAGS)
 
-test-asan: deps
+asan-tree: deps
 	$(call configure,$(ASAN_DIR),$(SAN_BUILD_TYPE),-DQM_SANITIZE=address$(,)undefined -DQM_BUILD_BENCH=OFF -DQM_WERROR=$(SAN_WERROR))
 	$(SAN_BUILD_ENV) cmake --build $(ASAN_DIR) --parallel $(SAN_JOBS)
-	$(SAN_ENV) $(SAN_WRAP) $(CTEST) --test-dir $(ASAN_DIR) $(CTEST_FLAGS)
 
-test-tsan: deps
+tsan-tree: deps
 	$(call configure,$(TSAN_DIR),$(SAN_BUILD_TYPE),-DQM_SANITIZE=thread -DQM_BUILD_BENCH=OFF -DQM_WERROR=$(SAN_WERROR))
 	$(SAN_BUILD_ENV) cmake --build $(TSAN_DIR) --parallel $(SAN_JOBS)
+
+# The *-only targets run a suite in a tree already built.
+test-asan: asan-tree
+	@$(MAKE) --no-print-directory test-asan-only
+test-asan-only:
+	$(SAN_ENV) $(SAN_WRAP) $(CTEST) --test-dir $(ASAN_DIR) $(CTEST_FLAGS)
+
+test-tsan: tsan-tree
+	@$(MAKE) --no-print-directory test-tsan-only
+test-tsan-only:
 	$(SAN_ENV) $(SAN_WRAP) $(CTEST) --test-dir $(TSAN_DIR) -R '$(TSAN_TESTS)' $(CTEST_FLAGS)
 
 format: deps
@@ -172,6 +187,8 @@ windows-package: windows
 	cmake --build $(WIN_DIR) --target package
 
 test-windows: windows
+	@$(MAKE) --no-print-directory test-windows-only
+test-windows-only:
 	$(CTEST) --test-dir $(WIN_DIR) $(CTEST_FLAGS)
 
 # The Windows rows need only the Windows bench binary of the Windows tree.
