@@ -1,27 +1,10 @@
 #include "platform/FormReader.h"
 
+#include "platform/Charset.h"
 #include "platform/SysUtils.h"
 
 namespace platform {
 namespace {
-
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 class Parser {
  public:
@@ -207,18 +190,18 @@ class Parser {
         }
         unsigned long cp = Code();
         // Writers of the format spell a character beyond the BMP as its two UTF-16 halves.
-        if (cp >= 0xD800 && cp <= 0xDBFF && pos_ + 1 < s_.size() && s_[pos_] == '#' &&
+        if (IsHighSurrogate(cp) && pos_ + 1 < s_.size() && s_[pos_] == '#' &&
             IsDigit(s_[pos_ + 1])) {
           std::size_t mark = pos_++;
           unsigned long low = Code();
-          if (low >= 0xDC00 && low <= 0xDFFF) {
+          if (IsLowSurrogate(low)) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           } else {
             pos_ = mark;
           }
         }
-        if (cp >= 0xD800 && cp <= 0xDFFF) Fail("a lone UTF-16 surrogate is not a character");
-        AppendUtf8(out, cp);
+        if (IsSurrogate(cp)) Fail("a lone UTF-16 surrogate is not a character");
+        AppendUtf8(out, static_cast<char32_t>(cp));
       } else {
         break;
       }

@@ -1,4 +1,6 @@
 // The narrow charset on POSIX: the locale's, as the C library knows it.
+#include "platform/Charset.h"
+
 #include <langinfo.h>
 
 #include <climits>
@@ -16,28 +18,6 @@ bool LocaleCharsetIsAscii() {
   const char* codeset = nl_langinfo(CODESET);
   return std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0 ||
          std::strcmp(codeset, "US-ASCII") == 0;
-}
-
-// One well-formed UTF-8 sequence (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool DecodeUtf8(const unsigned char* p, std::size_t left, char32_t& code, std::size_t& size) {
-  size = 1;
-  unsigned char lead = p[0];
-  if (lead < 0x80) {
-    code = lead;
-    return true;
-  }
-  std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (n == 0 || lead > 0xF4 || n > left) return false;
-  char32_t c = lead & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return false;
-    c = (c << 6) | (p[i] & 0x3F);
-  }
-  static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  code = c;
-  size = n;
-  return true;
 }
 
 }  // namespace
@@ -58,13 +38,13 @@ bool NarrowCharsetIsUtf8() {
 }
 
 bool DecodeCharacter(const AnsiString& s, std::size_t at, char32_t& code, std::size_t& size) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + at;
-  std::size_t left = s.size() - at;
-  if (NarrowCharsetIsUtf8()) return DecodeUtf8(p, left, code, size);
+  if (NarrowCharsetIsUtf8()) {
+    return platform::DecodeUtf8(s, at, code, size, platform::Surrogates::kRefused);
+  }
   // The C library's wchar_t is UCS-4 (__STDC_ISO_10646__), whatever the locale.
   std::mbstate_t state{};
   wchar_t wc = 0;
-  std::size_t n = std::mbrtowc(&wc, s.data() + at, left, &state);
+  std::size_t n = std::mbrtowc(&wc, s.data() + at, s.size() - at, &state);
   if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
     size = 1;
     return false;

@@ -7,11 +7,7 @@
 
 #include "platform/ReadAhead.h"
 
-// After the layer's headers: their Win32-style names (TRUE, MB_OK, ...) are constants that
-// <windows.h> would turn into macros first.
-#undef WINAPI
-#include <windows.h>
-
+// The system's headers come in by Win32Headers.h, after the layer's: it says why.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +17,7 @@
 #include <thread>
 
 #include "platform/win32/Win32Error.h"
+#include "platform/win32/Win32Headers.h"
 #include "platform/win32/Win32Text.h"
 
 namespace {

@@ -1,13 +1,11 @@
 #include "platform/win32/Win32Error.h"
 
-// After the layer's headers, as in every file of this backend (FileStream.cpp says why).
-#undef WINAPI
-#include <windows.h>
-
+// The system's headers come in by Win32Headers.h, after the layer's: it says why.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/win32/Win32Headers.h"
 #include "platform/win32/Win32Text.h"
 
 namespace {

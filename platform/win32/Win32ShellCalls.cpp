@@ -1,10 +1,12 @@
+// The shell's own drop calls (<shellapi.h>), for the layer's calls of the same names, which
+// cannot see them.
+#include "platform/win32/Win32ShellCalls.h"
+
 #include <string>
 
-#include "platform/win32/Win32Shell.h"
 #include "platform/win32/Win32Text.h"
-
-#undef WINAPI
-#include <windows.h>
+// After the layer's headers: Win32Headers.h says why.
+#include "platform/win32/Win32Headers.h"
 // After <windows.h>, which it needs.
 #include <shellapi.h>
 

@@ -2,66 +2,26 @@
 // ANSI code page where a digest is taken of a text's bytes.
 #include "platform/win32/Win32Text.h"
 
-#include <cstdio>
-
+#include "platform/Charset.h"
 #include "platform/TextWrap.h"
-
-// After the layer's headers: their Win32-style names are constants that <windows.h> would
-// turn into macros first.
-#undef WINAPI
-#include <windows.h>
+// After the layer's headers: Win32Headers.h says why.
+#include "platform/win32/Win32Headers.h"
 
 namespace platform::win32 {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-bool IsHigh(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // One code point from UTF-8 bytes, unpaired surrogates' three-byte forms included (the system's
 // CP_UTF8 would refuse them, and a name can hold them). Advances at; U+FFFD for a bad byte.
 char32_t NextCodePoint(const AnsiString& s, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(s[at]);
-  ++at;
-  if (lead < 0x80) return lead;
-  const std::size_t n = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
-  if (n == 0 || lead > 0xF4 || at + n > s.size()) return kReplacement;
-  char32_t code = lead & (0x3F >> n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto next = static_cast<unsigned char>(s[at + i]);
-    if ((next & 0xC0) != 0x80) return kReplacement;
-    code = (code << 6) | (next & 0x3F);
-  }
-  static const char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-  if (code < kLeast[n] || code > 0x10FFFF) return kReplacement;
-  at += n;
-  return code;
+  char32_t code = 0;
+  std::size_t size = 1;
+  const bool decoded = DecodeUtf8(s, at, code, size, Surrogates::kKept);
+  at += size;
+  return decoded ? code : kReplacementCharacter;
 }
 
-void AppendUtf8(AnsiString& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-std::string CodePoint(char32_t code) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-  return name;
-}
+// How a message names the ANSI code page.
+std::string CodePageName(UINT code_page) { return "本系统的代码页 " + std::to_string(code_page); }
 
 // The UTF-8 and UTF-7 code pages take neither WC_NO_BEST_FIT_CHARS nor a used-default flag.
 bool TakesDefaultChar(UINT code_page) { return code_page != CP_UTF8 && code_page != CP_UTF7; }
@@ -91,29 +51,15 @@ bool Exactly(UINT code_page, const wchar_t* text, int length, AnsiString* out) {
 std::wstring ToWide(const AnsiString& narrow) {
   std::wstring out;
   out.reserve(narrow.size());
-  for (std::size_t at = 0; at < narrow.size();) {
-    const char32_t code = NextCodePoint(narrow, at);
-    if (code >= 0x10000) {
-      out += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
-      out += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<wchar_t>(code);
-    }
-  }
+  for (std::size_t at = 0; at < narrow.size();) AppendUtf16(out, NextCodePoint(narrow, at));
   return out;
 }
 
 AnsiString ToNarrow(const std::wstring& wide) {
   AnsiString out;
   out.reserve(wide.size());
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    char32_t code = wide[i];
-    if (IsHigh(wide[i]) && i + 1 < wide.size() && IsLow(wide[i + 1])) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (char32_t{wide[i + 1]} - 0xDC00);
-      ++i;
-    }
-    AppendUtf8(out, code);
-  }
+  for (std::size_t at = 0; at < wide.size();)
+    AppendUtf8(out, NextUtf16(wide.data(), wide.size(), at));
   return out;
 }
 
@@ -125,23 +71,16 @@ AnsiString ToCodePageExact(const AnsiString& narrow) {
   AnsiString out;
   if (text.empty() || Exactly(acp, text.data(), static_cast<int>(text.size()), &out)) return out;
   // Name the first character that does not go.
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t units = 1;
-    char32_t code = text[i];
-    if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) {
-      units = 2;
-      code = 0x10000 + ((code - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00);
-    } else if (IsHigh(text[i]) || IsLow(text[i])) {
-      throw EConvertError("文本中的 " + CodePoint(code) + " 是半个字符，任何字符集都无法表示。");
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t first = at;
+    const char32_t code = NextUtf16(text.data(), text.size(), at);
+    if (IsSurrogate(code)) throw HalfCharacter(code);
+    if (!Exactly(acp, text.data() + first, static_cast<int>(at - first), nullptr)) {
+      throw CannotHold(code, CodePageName(acp));
     }
-    if (!Exactly(acp, text.data() + i, static_cast<int>(units), nullptr)) {
-      throw EConvertError("文本中的字符 " + CodePoint(code) + " 无法用本系统的代码页 " +
-                          std::to_string(acp) + " 表示。");
-    }
-    i += units;
   }
   // Each character goes alone but not all together: the text as a whole is what fails.
-  throw EConvertError("文本无法用本系统的代码页 " + std::to_string(acp) + " 表示。");
+  throw CannotHold(CodePageName(acp));
 }
 
 AnsiString ToCodePageLossy(const std::wstring& wide) {

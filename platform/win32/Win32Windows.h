@@ -6,8 +6,8 @@
 #include "platform/Forms.h"
 #include "platform/win32/Win32Text.h"
 
-#undef WINAPI
-#include <windows.h>
+// After the layer's headers: Win32Headers.h says why.
+#include "platform/win32/Win32Headers.h"
 // After <windows.h>, which it needs.
 #include <commctrl.h>
 

@@ -1,7 +1,7 @@
 #include "tests/windows/Win32TestSupport.h"
 
-#undef WINAPI
-#include <windows.h>
+// After the layer's headers: platform/win32/Win32Headers.h says why.
+#include "platform/win32/Win32Headers.h"
 
 namespace testing_support {
 

@@ -16,9 +16,8 @@
 #include "platform/FileStream.h"
 #include "platform/SysUtils.h"
 
-// After the layer's headers, as in the backend (platform/win32/FileStream.cpp).
-#undef WINAPI
-#include <windows.h>
+// After the layer's headers: platform/win32/Win32Headers.h says why.
+#include "platform/win32/Win32Headers.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "platform/win32/Win32Error.h"
 #include "tests/windows/Win32TestSupport.h"
 
-// After the layer's headers, as in the backend (platform/win32/FileStream.cpp).
-#undef WINAPI
-#include <windows.h>
+// After the layer's headers: platform/win32/Win32Headers.h says why.
+#include "platform/win32/Win32Headers.h"
+// After <windows.h>, which it needs.
 #include <winioctl.h>
 
 namespace {

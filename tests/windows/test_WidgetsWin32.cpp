@@ -22,8 +22,8 @@
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
 
-#undef WINAPI
-#include <windows.h>
+// After the layer's headers: platform/win32/Win32Headers.h says why.
+#include "platform/win32/Win32Headers.h"
 // After <windows.h>, which it needs.
 #include <commctrl.h>
 

@@ -1,4 +1,4 @@
-// The shell's own drop calls, for platform/win32/Win32Shell.cpp, which implements the layer's
+// The shell's own drop calls, for platform/win32/Win32ShellAPI.cpp, which implements the layer's
 // names of them and so cannot see <shellapi.h>.
 #pragma once
 

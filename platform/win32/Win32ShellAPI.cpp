@@ -1,11 +1,10 @@
 // The layer's drop calls: the shell's own, on the form's window.
-#include "platform/win32/Win32Shell.h"
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/Forms.h"
 #include "platform/ShellAPI.h"
+#include "platform/win32/Win32ShellCalls.h"
 
 void DragAcceptFiles(HWND window, BOOL accept) {
   TForm* form = TForm::FromHandle(window);

@@ -1,3 +1,5 @@
+// The layer's drop calls on Qt: a form window takes a drop of local files as the shell's drop
+// handle for its WM_DROPFILES handler.
 #include <unistd.h>
 
 #include <QDragEnterEvent>
