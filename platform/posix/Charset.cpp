@@ -10,6 +10,7 @@
 #include <cwctype>
 
 #include "platform/SysUtils.h"
+#include "platform/posix/Iconv.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ void SetLocaleFromEnvironment() {
 std::string NarrowCharset() {
   return LocaleCharsetIsAscii() ? std::string("UTF-8") : std::string(nl_langinfo(CODESET));
 }
+
+AnsiString Utf8ToAnsi(const std::string& utf8) { return platform::posix::Utf8ToNarrow(utf8); }
 
 bool NarrowCharsetIsUtf8() {
   if (LocaleCharsetIsAscii()) return true;

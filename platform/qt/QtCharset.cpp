@@ -36,7 +36,3 @@ AnsiString FromQStringExact(const QString& text) {
 }
 
 }  // namespace platform
-
-AnsiString Utf8ToAnsi(const std::string& utf8) {
-  return platform::FromQString(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-}
