@@ -51,8 +51,8 @@ class TFileStream {
   // SystemRead), so that a read failing part way through a file can be provoked. It is called
   // on the stream's reader thread for a file, on the caller's thread otherwise.
   static void SetReadFunctionForTesting(ReadFunction fn);
-  // One read of count bytes at the file's offset by the system itself, for a test's read
-  // function that goes on to the file. Any thread.
+  // One read of count bytes at the file's offset by the system itself, not retried: for a
+  // test's read function that goes on to the file. Any thread.
   static ReadResult SystemRead(SystemHandle file, void* buffer, unsigned long count);
   // For tests: whether this stream now reads ahead on a thread of its own.
   bool ReadsAhead() const;

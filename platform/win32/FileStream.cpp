@@ -9,7 +9,6 @@
 #undef WINAPI
 #include <windows.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>

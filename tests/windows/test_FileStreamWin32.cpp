@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
