@@ -2,6 +2,10 @@
 
 #include "platform/ReadAhead.h"
 
+namespace platform {
+std::atomic<TFileStream::ReadFunction> g_read_function{&TFileStream::SystemRead};
+}
+
 TFileStream::TFileStream(const AnsiString& path, std::uint16_t mode) {
   if ((mode & 0x0003) != fmOpenRead) {
     throw EFOpenError(path + ": only reading is supported");
@@ -13,3 +17,7 @@ TFileStream::~TFileStream() { delete stream_; }
 std::int64_t TFileStream::Size() const { return stream_->Size(); }
 int TFileStream::Read(void* buffer, int count) { return stream_->Read(buffer, count); }
 bool TFileStream::ReadsAhead() const { return stream_->ReadsAhead(); }
+
+void TFileStream::SetReadFunctionForTesting(ReadFunction fn) {
+  platform::g_read_function = fn ? fn : &SystemRead;
+}

@@ -37,12 +37,23 @@ class TFileStream {
   // bytes read by then may be no content the file ever had).
   int Read(void* buffer, int count);
 
-  // Test seam: the system read that every stream uses from now on (null restores the
-  // system's), so that a read failing part way through a file can be provoked. It is called on
-  // the stream's reader thread for a file, on the caller's thread otherwise. It reports a
-  // failure as the system's read does: -1, with the reason in errno.
-  using ReadFunction = long (*)(int fd, void* buffer, unsigned long count);
+  // The open file as the system knows it: a POSIX descriptor or a Win32 HANDLE, held whole.
+  using SystemHandle = std::intptr_t;
+  // What one system read gave: bytes >= 0 read (0 at the end) and error 0, or bytes < 0 and
+  // the system's code for the reason (an errno value on POSIX, a GetLastError() one on Win32).
+  struct ReadResult {
+    long bytes;
+    std::int64_t error;
+  };
+  using ReadFunction = ReadResult (*)(SystemHandle file, void* buffer, unsigned long count);
+
+  // Test seam: the system read that every stream uses from now on (null restores
+  // SystemRead), so that a read failing part way through a file can be provoked. It is called
+  // on the stream's reader thread for a file, on the caller's thread otherwise.
   static void SetReadFunctionForTesting(ReadFunction fn);
+  // One read of count bytes at the file's offset by the system itself, not retried: for a
+  // test's read function that goes on to the file. Any thread.
+  static ReadResult SystemRead(SystemHandle file, void* buffer, unsigned long count);
   // For tests: whether this stream now reads ahead on a thread of its own.
   bool ReadsAhead() const;
 

@@ -117,14 +117,14 @@ class ReadAheadStream::Reader {
       }
       // The buffer at tail is the reader's alone until it is counted as filled.
       unsigned char* buffer = memory_ + std::size_t(tail) * kReadBufferSize;
-      long n = -1;
-      std::int64_t error = 0;
+      TFileStream::ReadResult read{-1, 0};
       std::exception_ptr thrown;
       try {
-        n = source_.Read(buffer, kReadBufferSize, &error);
+        read = source_.Read(buffer, kReadBufferSize);
       } catch (...) {
         thrown = std::current_exception();  // the caller's to see, as a read on its thread
       }
+      const long n = read.bytes;
       Outcome outcome = Outcome::kData;
       if (thrown) {
         outcome = Outcome::kThrown;
@@ -143,7 +143,7 @@ class ReadAheadStream::Reader {
         } else {
           done_ = true;
           outcome_ = outcome;
-          error_ = error;
+          error_ = read.error;
           thrown_ = thrown;
         }
       }
@@ -201,10 +201,9 @@ bool ReadAheadStream::NextBuffer() {
     }
   }
   if (!reader_) {
-    std::int64_t error = 0;
-    const long n = source_->Read(own_.get(), kReadBufferSize, &error);
-    if (n < 0) ReadFailed(error);
-    return TakeOwnRead(n);
+    const TFileStream::ReadResult read = source_->Read(own_.get(), kReadBufferSize);
+    if (read.bytes < 0) ReadFailed(read.error);
+    return TakeOwnRead(read.bytes);
   }
   std::int64_t error = 0;
   std::exception_ptr thrown;

@@ -3,9 +3,11 @@
 // side of one open file (a FileSource) and the lock it waits with (NewRingSync).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "platform/FileStream.h"
 #include "platform/Types.h"
 
 namespace platform {
@@ -16,14 +18,20 @@ namespace platform {
 constexpr int kReadBufferSize = 64 * 1024;
 constexpr int kReadBuffers = 8;
 
+// The read every stream makes: TFileStream::SystemRead, or a test's.
+extern std::atomic<TFileStream::ReadFunction> g_read_function;
+inline TFileStream::ReadFunction CurrentReadFunction() {
+  return g_read_function.load(std::memory_order_relaxed);
+}
+
 // The system's side of one open file, which it closes when destroyed. Its calls come from one
 // thread at a time: the caller's, or the reader's while the caller waits for it.
 class FileSource {
  public:
   virtual ~FileSource() = default;
-  // One read of up to count bytes at the file's offset: the bytes read, 0 at the end, or < 0
-  // when the system failed it, with its reason in *error. May throw (a test's read seam).
-  virtual long Read(void* buffer, unsigned long count, std::int64_t* error) = 0;
+  // One read of up to count bytes at the file's offset, through CurrentReadFunction(). May
+  // throw (a test's read function).
+  virtual TFileStream::ReadResult Read(void* buffer, unsigned long count) = 0;
   // A read on the caller's thread, asked for as long as no reader has started: the bytes read
   // (0 at the end), or kReadAhead to read ahead on a thread of its own from now on. Throws the
   // read error when the system fails it.

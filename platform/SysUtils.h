@@ -47,18 +47,6 @@ class EConvertError : public Exception {
 // narrow charset. Any thread.
 AnsiString ExceptionText(std::exception_ptr failure, const AnsiString& context);
 
-// Turns a system error into the program's error: the context (for instance a path, in the
-// narrow charset) followed by the system's reason for errnum.
-// E must derive from Exception.
-template <class E>
-E PosixError(const AnsiString& context, int errnum);
-AnsiString SystemErrorText(int errnum);
-
-template <class E>
-E PosixError(const AnsiString& context, int errnum) {
-  return E(context + ": " + SystemErrorText(errnum));
-}
-
 // Sets the process's locale from the environment, as start-up does. Under the plain C/POSIX
 // locale, whose charset is ASCII, characters are classified as UTF-8's (C.UTF-8, where the
 // system has it), as current desktops do.

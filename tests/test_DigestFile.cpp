@@ -1,143 +1,38 @@
-#include <fcntl.h>
+// The engine's file digest on every system, through the window-free progress sink: the digest
+// of files of every size and name against OpenSSL's, the progress it reports, no digest when the
+// file cannot be opened or read or is cut short while read, and the bar's scale for any size.
+// The Linux binary's own cases (the main window's bar, POSIX holders and devices) are in
+// test_DigestFilePosix.cpp.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
-#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/Xmd5.h"
 #include "platform/FileStream.h"
 #include "platform/SysUtils.h"
-#include "tests/support/TestSupport.h"
-#include "ui/frmMain.h"
+#include "tests/support/DigestFileFixture.h"
+#include "tests/support/FileTestSupport.h"
+#include "tests/support/ReferenceDigest.h"
 
 namespace {
 
-using testing_support::Md5sumOfFile;
+using testing_support::DigestFileTest;
+using testing_support::FailingReads;
+using testing_support::FsPath;
+using testing_support::kSizes;
 using testing_support::OpenSslMd5;
-
-std::vector<unsigned char> PatternBytes(size_t len, unsigned int seed) {
-  std::mt19937 rng(seed);
-  std::vector<unsigned char> data(len);
-  for (auto& b : data) b = static_cast<unsigned char>(rng());
-  return data;
-}
-
-// What a digest reported, for the tests that need no window.
-class TRecordedProgress : public TDigestProgress {
- public:
-  void Start(int maximum) override {
-    ++starts;
-    max = maximum;
-    steps = 0;
-  }
-  void Step(int count) override { steps += count; }
-  void Finish() override { ++finishes; }
-
-  int starts = 0;
-  int max = -1;
-  std::int64_t steps = 0;
-  int finishes = 0;
-};
-
-class DigestFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qm-digestfile-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr) << std::strerror(errno);
-    dir_ = buf.data();
-  }
-
-  void TearDown() override {
-    const std::string command = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-
-  std::string WriteFile(const std::string& name, const std::vector<unsigned char>& data) {
-    const std::string path = dir_ + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr) << path;
-    if (!f) return path;
-    if (!data.empty()) {
-      EXPECT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
-    }
-    std::fclose(f);
-    return path;
-  }
-
-  // A context that has hashed something else, so that a missing Init would show.
-  static TMD5Context DirtyContext() {
-    TMD5Context ctx;
-    ctx.Init();
-    ctx.Update(reinterpret_cast<const unsigned char*>("stale input"), 11);
-    return ctx;
-  }
-
-  std::string dir_;
-  TRecordedProgress progress_;
-};
-
-// DigestFile as the file job calls it, stepping the main window's bar.
-class DigestFileBarTest : public DigestFileTest {
- protected:
-  static void SetUpTestSuite() {
-    if (FormMain == nullptr) {
-      FormMain = new TFormMain(nullptr);
-      owns_form_ = true;
-    }
-  }
-  static void TearDownTestSuite() {
-    if (owns_form_) {
-      delete FormMain;
-      FormMain = nullptr;
-      owns_form_ = false;
-    }
-  }
-
-  static TProgressBar* Bar() { return FormMain->pbMD5Process; }
-
-  // Leaves the bar in a state DigestFile would visibly change.
-  static void MarkBar() {
-    Bar()->SetMax(77);
-    Bar()->SetPosition(5);
-    Bar()->StepBy(1);
-  }
-
-  static bool owns_form_;
-};
-
-bool DigestFileBarTest::owns_form_ = false;
-
-struct SizeCase {
-  size_t size;
-  int max;
-  std::int64_t steps;
-  int position;
-};
-
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.size << " bytes"; }
-
-const SizeCase kSizes[] = {SizeCase{0, 0, 0, 0}, SizeCase{1, 0, 1, 0}, SizeCase{1023, 0, 1, 0},
-                           SizeCase{1024, 1, 1, 1}, SizeCase{1025, 1, 2, 1},
-                           SizeCase{2048, 2, 2, 2}, SizeCase{2500, 2, 3, 2},
-                           // past the stream's read-ahead buffer, ending in a partial block
-                           SizeCase{(1u << 20) + 123, 1024, 1025, 1024}};
+using testing_support::PatternBytes;
+using testing_support::ScopedReadFunction;
+using testing_support::SizeCase;
 
 class DigestFileSizes : public DigestFileTest, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -151,7 +46,6 @@ TEST_P(DigestFileSizes, DigestAndProgressMatch) {
   EXPECT_EQ(ctx.DigestFile(path.c_str(), out, progress_), out);
 
   EXPECT_EQ(std::string(out), OpenSslMd5(data));
-  EXPECT_EQ(std::string(out), Md5sumOfFile(path));
   EXPECT_EQ(progress_.starts, 1);
   EXPECT_EQ(progress_.max, c.max);
   EXPECT_EQ(progress_.steps, c.steps);
@@ -160,34 +54,20 @@ TEST_P(DigestFileSizes, DigestAndProgressMatch) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DigestFileSizes, ::testing::ValuesIn(kSizes));
 
-class DigestFileBarSizes : public DigestFileBarTest,
-                           public ::testing::WithParamInterface<SizeCase> {};
-
-TEST_P(DigestFileBarSizes, DigestAndBarMatch) {
-  const SizeCase& c = GetParam();
-  const auto data = PatternBytes(c.size, static_cast<unsigned int>(c.size));
-  const std::string path = WriteFile("data.bin", data);
-  MarkBar();
-
-  TMD5Context ctx = DirtyContext();
-  char out[33];
-  EXPECT_EQ(ctx.DigestFile(path.c_str(), out), out);
-
-  EXPECT_EQ(std::string(out), OpenSslMd5(data));
-  EXPECT_EQ(std::string(out), Md5sumOfFile(path));
-  EXPECT_EQ(Bar()->Max(), c.max);
-  EXPECT_EQ(Bar()->SteppedSincePosition(), c.steps);
-  EXPECT_EQ(Bar()->Position(), c.position);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, DigestFileBarSizes, ::testing::ValuesIn(kSizes));
-
 struct NameCase {
   const char* label;
   const char* name;
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+
+const NameCase kNames[] = {
+    NameCase{"Plain", "plain.bin"}, NameCase{"Spaces", "with some spaces.txt"},
+#ifndef _WIN32
+    // Bytes that are no UTF-8: a POSIX name is any bytes (Windows' narrow names are UTF-8).
+    NameCase{"Latin1", "caf\xE9.bin"},
+#endif
+    NameCase{"Utf8", "\xE6\x96\x87.bin"}, NameCase{"NoExtension", "README"}};
 
 class DigestFileNames : public DigestFileTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -201,12 +81,7 @@ TEST_P(DigestFileNames, AnyFileNameIsHashed) {
   EXPECT_EQ(std::string(out), OpenSslMd5(data));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, DigestFileNames,
-                         ::testing::Values(NameCase{"Plain", "plain.bin"},
-                                           NameCase{"Spaces", "with some spaces.txt"},
-                                           NameCase{"Latin1", "caf\xE9.bin"},
-                                           NameCase{"Utf8", "\xE6\x96\x87.bin"},
-                                           NameCase{"NoExtension", "README"}),
+INSTANTIATE_TEST_SUITE_P(Names, DigestFileNames, ::testing::ValuesIn(kNames),
                          [](const ::testing::TestParamInfo<NameCase>& p) { return p.param.label; });
 
 struct OpenFailureCase {
@@ -220,7 +95,7 @@ class DigestFileOpenFailure : public DigestFileTest,
                               public ::testing::WithParamInterface<OpenFailureCase> {};
 
 TEST_P(DigestFileOpenFailure, RaisesBeforeAnyProgress) {
-  const std::string path = dir_ + GetParam().relative;
+  const std::string path = dir_.Path() + GetParam().relative;
   char out[33];
   std::memset(out, '#', sizeof out);
   TMD5Context ctx;
@@ -241,123 +116,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, DigestFileOpenFailure,
                            return p.param.label;
                          });
 
-TEST_F(DigestFileBarTest, PathThroughAFileRaisesBeforeTheBarIsTouched) {
-  WriteFile("data.bin", PatternBytes(10, 1));
-  MarkBar();
-  char out[33];
-  TMD5Context ctx;
-  EXPECT_THROW(ctx.DigestFile((dir_ + "/data.bin/inner").c_str(), out), EFOpenError);
-  EXPECT_EQ(Bar()->Max(), 77);
-  EXPECT_EQ(Bar()->Position(), 6);
-  EXPECT_EQ(Bar()->SteppedSincePosition(), 1);
-}
-
-TEST_F(DigestFileBarTest, DeviceWithoutSizeReadsAsItsContents) {
-  MarkBar();
-  TMD5Context ctx;
-  char out[33];
-  ctx.DigestFile("/dev/null", out);
-  EXPECT_STREQ(out, "D41D8CD98F00B204E9800998ECF8427E");
-  EXPECT_EQ(Bar()->Max(), 0);
-  EXPECT_EQ(Bar()->SteppedSincePosition(), 0);
-}
-
-// Another holder of the file, kept while the digest runs.
-enum class Holder { WriterHere, WriterInChild, ExclusiveLock };
-
-class DigestFileHeld : public DigestFileTest, public ::testing::WithParamInterface<Holder> {};
-
-TEST_P(DigestFileHeld, StillHashed) {
-  const auto data = PatternBytes(5000, 5);
-  const std::string path = WriteFile("held.bin", data);
-
-  struct Held {
-    int fd = -1;
-    pid_t child = -1;
-    ~Held() {
-      if (fd >= 0) ::close(fd);
-      if (child > 0) {
-        ::kill(child, SIGTERM);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-      }
-    }
-  } held;
-
-  switch (GetParam()) {
-    case Holder::WriterHere:
-      held.fd = ::open(path.c_str(), O_WRONLY);
-      ASSERT_GE(held.fd, 0) << std::strerror(errno);
-      break;
-    case Holder::ExclusiveLock:
-      held.fd = ::open(path.c_str(), O_RDWR);
-      ASSERT_GE(held.fd, 0) << std::strerror(errno);
-      ASSERT_EQ(::flock(held.fd, LOCK_EX), 0) << std::strerror(errno);
-      break;
-    case Holder::WriterInChild: {
-      int ready[2];
-      ASSERT_EQ(::pipe(ready), 0);
-      held.child = ::fork();
-      ASSERT_GE(held.child, 0);
-      if (held.child == 0) {
-        // Only async-signal-safe calls: the parent has other threads.
-        ::close(ready[0]);
-        int w = ::open(path.c_str(), O_WRONLY | O_APPEND);
-        char ok = w >= 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &ok, 1);
-        ::close(ready[1]);
-        for (;;) ::pause();
-      }
-      ::close(ready[1]);
-      char ok = 0;
-      const long got = ::read(ready[0], &ok, 1);
-      ::close(ready[0]);
-      ASSERT_EQ(got, 1);
-      ASSERT_EQ(ok, 'y');
-      break;
-    }
-  }
-
-  TMD5Context ctx;
-  char out[33] = {};
-  EXPECT_NO_THROW(ctx.DigestFile(path.c_str(), out, progress_));
-  EXPECT_EQ(std::string(out), OpenSslMd5(data));
-}
-
-INSTANTIATE_TEST_SUITE_P(Holders, DigestFileHeld,
-                         ::testing::Values(Holder::WriterHere, Holder::WriterInChild,
-                                           Holder::ExclusiveLock),
-                         [](const ::testing::TestParamInfo<Holder>& p) {
-                           switch (p.param) {
-                             case Holder::WriterHere:
-                               return "WriterHere";
-                             case Holder::WriterInChild:
-                               return "WriterInChild";
-                             case Holder::ExclusiveLock:
-                               return "ExclusiveLock";
-                           }
-                           return "Unknown";
-                         });
-
-// The system read succeeds this many times, then fails with EIO.
-std::atomic<int> g_reads_before_failure{0};
-
-long FailingRead(int fd, void* buffer, unsigned long count) {
-  if (g_reads_before_failure.fetch_sub(1) > 0) return ::read(fd, buffer, count);
-  errno = EIO;
-  return -1;
-}
-
-// The stream reads through fn while it lives.
-struct ReadSeamGuard {
-  explicit ReadSeamGuard(TFileStream::ReadFunction fn) {
-    TFileStream::SetReadFunctionForTesting(fn);
-  }
-  ~ReadSeamGuard() { TFileStream::SetReadFunctionForTesting(nullptr); }
-  ReadSeamGuard(const ReadSeamGuard&) = delete;
-  ReadSeamGuard& operator=(const ReadSeamGuard&) = delete;
-};
-
 class DigestFileReadError : public DigestFileTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DigestFileReadError, RaisesAndProducesNoDigest) {
@@ -368,8 +126,7 @@ TEST_P(DigestFileReadError, RaisesAndProducesNoDigest) {
   std::memset(out, '#', sizeof out);
   TMD5Context ctx;
   {
-    g_reads_before_failure = GetParam();
-    ReadSeamGuard seam(&FailingRead);
+    FailingReads failing(GetParam());
     EXPECT_THROW(ctx.DigestFile(path.c_str(), out, progress_), EReadError);
   }
   EXPECT_EQ(out[0], '#');
@@ -390,21 +147,23 @@ long long g_new_size = 0;
 std::vector<unsigned char> g_appended;
 std::atomic<bool> g_changed{false};
 
-long ChangingRead(int fd, void* buffer, unsigned long count) {
-  long n = ::read(fd, buffer, count);
+TFileStream::ReadResult ChangingRead(TFileStream::SystemHandle file, void* buffer,
+                                     unsigned long count) {
+  const TFileStream::ReadResult read = TFileStream::SystemRead(file, buffer, count);
   if (!g_changed.exchange(true)) {
     if (g_new_size >= 0) {
-      EXPECT_EQ(::truncate(g_changing_path.c_str(), g_new_size), 0) << std::strerror(errno);
+      std::error_code error;
+      std::filesystem::resize_file(FsPath(g_changing_path), static_cast<std::uintmax_t>(g_new_size),
+                                   error);
+      EXPECT_FALSE(error) << error.message();
     } else {
-      FILE* f = std::fopen(g_changing_path.c_str(), "ab");
-      EXPECT_NE(f, nullptr);
-      if (f) {
-        std::fwrite(g_appended.data(), 1, g_appended.size(), f);
-        std::fclose(f);
-      }
+      std::ofstream out(FsPath(g_changing_path), std::ios::binary | std::ios::app);
+      out.write(reinterpret_cast<const char*>(g_appended.data()),
+                static_cast<std::streamsize>(g_appended.size()));
+      EXPECT_TRUE(out.flush());
     }
   }
-  return n;
+  return read;
 }
 
 struct ChangeCase {
@@ -427,7 +186,7 @@ TEST_P(DigestFileChangedWhileRead, CutShortIsAnErrorGrownIsReadToItsEnd) {
   char out[33];
   std::memset(out, '#', sizeof out);
   TMD5Context ctx;
-  ReadSeamGuard seam(&ChangingRead);
+  ScopedReadFunction seam(&ChangingRead);
   if (g_new_size >= 0) {
     try {
       ctx.DigestFile(g_changing_path.c_str(), out, progress_);

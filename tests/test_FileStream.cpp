@@ -1,108 +1,129 @@
-// The file stream's read-ahead: a file is read on a thread of its own, ahead of the caller
-// and within a fixed ring; its bytes, its errors and its end reach the caller in the file's
-// order; a stream destroyed part way stops its reader at once. Pipes read as they come.
-#include <fcntl.h>
+// The file stream on every system: the bytes of files of every size in order, read ahead of
+// the caller on a thread of its own within a fixed ring; a read error wherever it comes and a
+// file cut short while read are errors; a stream destroyed part way stops its reader at once.
+// The POSIX cases (read errors at any offset, EINTR, a FIFO, the page cache) are in
+// test_FileStreamPosix.cpp, the Windows ones (names, long paths, sharing, pipes) in
+// windows/test_FileStreamWin32.cpp.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <functional>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/FileStream.h"
+#include "platform/ReadAhead.h"
 #include "platform/SysUtils.h"
-#include "support/TestSupport.h"
+#include "tests/support/FileStreamReadLog.h"
+#include "tests/support/FileTestSupport.h"
 
 namespace {
 
-using testing_support::RandomBytes;
-using testing_support::ReadGate;
-using testing_support::TempDir;
+using testing_support::ConcurrencyFileStream;
+using testing_support::FailingReads;
+using testing_support::FsPath;
+using testing_support::kMiB;
+using testing_support::PatternBytes;
+using testing_support::PatternString;
+using testing_support::ReadFailureReason;
+using testing_support::ReadToEnd;
+using testing_support::ScratchFolder;
+using testing_support::SeamLog;
 
-constexpr long long kMiB = 1 << 20;
+constexpr int kBufferSize = platform::kReadBufferSize;
 
-// Every system read the streams make, through the seam; a read from hold_from on waits
-// until released.
-struct SeamLog {
-  std::mutex mutex;
-  std::condition_variable changed;
-  long calls = 0;
-  long in_flight = 0;
-  long held = 0;
-  long long bytes = 0;
-  long long hold_from = -1;
-  bool released = false;
+// A file of size bytes read count bytes at a time. reads_ahead: whether Windows reads it ahead
+// on a thread of its own (any file larger than a buffer); Linux reads ahead only what is not
+// in the page cache (test_FileStreamPosix.cpp).
+struct ReadCase {
+  const char* name;
+  std::size_t size;
+  int count;
+  bool reads_ahead;
 };
-SeamLog* g_log = nullptr;
-bool g_through_gate = false;  // reads go through the ReadGate (failed as it says)
 
-long LoggedRead(int fd, void* buffer, unsigned long count) {
-  {
-    std::unique_lock<std::mutex> lock(g_log->mutex);
-    ++g_log->calls;
-    ++g_log->in_flight;
-    if (g_log->hold_from >= 0 && ::lseek(fd, 0, SEEK_CUR) >= g_log->hold_from) {
-      ++g_log->held;
-      g_log->changed.notify_all();
-      g_log->changed.wait(lock, [] { return g_log->released; });
-    }
-  }
-  const long n = g_through_gate ? ReadGate::Read(fd, buffer, count) : ::read(fd, buffer, count);
-  const int err = errno;
-  {
-    std::lock_guard<std::mutex> lock(g_log->mutex);
-    --g_log->in_flight;
-    if (n > 0) g_log->bytes += n;
-  }
-  g_log->changed.notify_all();
-  errno = err;
-  return n;
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class FileStreamReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(FileStreamReadTest, GivesTheFilesBytesInOrder) {
+  const ReadCase& c = GetParam();
+  ScratchFolder folder;
+  const auto bytes = PatternBytes(c.size, static_cast<unsigned>(c.size));
+  const std::string path = folder.Write("file.bin", bytes);
+
+  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
+  EXPECT_EQ(stream.Size(), static_cast<std::int64_t>(c.size));
+  EXPECT_TRUE(ReadToEnd(stream, c.count) == bytes);
+#ifdef _WIN32
+  EXPECT_EQ(stream.ReadsAhead(), c.reads_ahead);
+#endif
+  unsigned char more = 0;
+  EXPECT_EQ(stream.Read(&more, 1), 0);
 }
 
-class ConcurrencyFileStream : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_log = &log_;
-    TFileStream::SetReadFunctionForTesting(&LoggedRead);
-  }
-  void TearDown() override {
-    TFileStream::SetReadFunctionForTesting(nullptr);
-    g_through_gate = false;
-    g_log = nullptr;
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FileStreamReadTest,
+    ::testing::Values(ReadCase{"Empty", 0, 1024, false}, ReadCase{"OneByte", 1, 1024, false},
+                      ReadCase{"UnderOneKiB", 1023, 1024, false},
+                      ReadCase{"OneBufferByBytes", kBufferSize, 1, false},
+                      ReadCase{"OneBufferAndOneByte", kBufferSize + 1, 1024, true},
+                      ReadCase{"RingTwiceAndSome", 16 * kBufferSize + 5, 1024, true},
+                      ReadCase{"ReadsLongerThanABuffer", 3 * (1 << 20) + 7, 100000, true}),
+    [](const ::testing::TestParamInfo<ReadCase>& row) { return std::string(row.param.name); });
 
-  // Waits until done holds of the log. False means it never came: the waiting is generous,
-  // a fault and not a slow machine.
-  bool WaitFor(const std::function<bool(const SeamLog&)>& done) {
-    std::unique_lock<std::mutex> lock(log_.mutex);
-    return log_.changed.wait_for(lock, std::chrono::seconds(60), [&] { return done(log_); });
-  }
-  long long SystemBytes() {
-    std::lock_guard<std::mutex> lock(log_.mutex);
-    return log_.bytes;
-  }
+// The system's reads succeed GetParam() times, then fail: every read of a file with a seam is
+// the reader's, a buffer at a time.
+class FileStreamReadErrorTest : public ::testing::TestWithParam<int> {};
 
-  static std::unique_ptr<TFileStream> Open(const std::string& path) {
-    return std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyNone);
+TEST_P(FileStreamReadErrorTest, IsAnErrorWhereverItHappens) {
+  ScratchFolder folder;
+  const std::string path = folder.Write("bad.bin", PatternBytes(20 * kBufferSize, 3));
+  FailingReads failing(GetParam());
+  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
+  std::int64_t delivered = 0;
+  try {
+    unsigned char part[1024];
+    while (const int n = stream.Read(part, sizeof part)) delivered += n;
+    FAIL() << "read to the end";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), path + ": " + ReadFailureReason());
   }
+  EXPECT_EQ(delivered, std::int64_t{GetParam()} * kBufferSize);
+}
 
-  SeamLog log_;
-  TempDir dir_;
-};
+INSTANTIATE_TEST_SUITE_P(ReadsBefore, FileStreamReadErrorTest, ::testing::Values(0, 1, 9));
+
+TEST(FileStreamShrink, AFileCutWhileReadIsAnError) {
+  ScratchFolder folder;
+  const std::string path = folder.Write("cut.bin", PatternBytes(40 * kBufferSize, 4));
+  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
+  unsigned char part[1024];
+  ASSERT_EQ(stream.Read(part, sizeof part), 1024);
+
+  std::error_code error;
+  std::filesystem::resize_file(FsPath(path), 5 * kBufferSize, error);
+  ASSERT_FALSE(error) << error.message();
+
+  try {
+    while (stream.Read(part, sizeof part) > 0) {
+    }
+    FAIL() << "read to the end";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), path + ": " + Utf8ToAnsi("读取期间文件变短了，摘要不是这个文件的。"));
+  }
+}
 
 TEST_F(ConcurrencyFileStream, FileIsReadAheadOfTheCallerWithinAFixedRing) {
-  const std::string data = RandomBytes(16 * kMiB, 1);
+  const std::string data = PatternString(16 * kMiB, 1);
   const std::string path = dir_.Write("ahead.bin", data);
   auto stream = Open(path);
   char block[1024];
@@ -126,141 +147,6 @@ TEST_F(ConcurrencyFileStream, FileIsReadAheadOfTheCallerWithinAFixedRing) {
   EXPECT_EQ(stream->Read(block, sizeof block), 0) << "the end stays the end";
 }
 
-struct FailureCase {
-  const char* label;
-  long long offset;  // the first byte whose read fails
-};
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
-
-class ConcurrencyFileStreamFailure : public ConcurrencyFileStream,
-                                     public ::testing::WithParamInterface<FailureCase> {};
-
-// The reader meets the error ahead of the caller; the caller still gets the bytes before it,
-// then the error, and the error again on a later Read.
-TEST_P(ConcurrencyFileStreamFailure, BytesBeforeAReadErrorThenTheError) {
-  const std::string data = RandomBytes(kMiB, 2);
-  const std::string path = dir_.Write("failing.bin", data);
-  ReadGate gate;
-  g_through_gate = true;
-  TFileStream::SetReadFunctionForTesting(&LoggedRead);  // around the gate
-  gate.FailFrom(path, GetParam().offset, EIO);
-  auto stream = Open(path);
-  std::string got;
-  char block[1000];  // not a divisor of any buffer size
-  try {
-    for (;;) {
-      const int n = stream->Read(block, sizeof block);
-      if (n == 0) break;
-      got.append(block, static_cast<size_t>(n));
-    }
-    ADD_FAILURE() << "read to the end without an error";
-  } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), path + ": " + SystemErrorText(EIO));
-  }
-  // Every whole Read before the error; the Read that meets it raises instead.
-  const long long offset = GetParam().offset;
-  EXPECT_EQ(got.size(), static_cast<size_t>(offset - offset % sizeof block));
-  EXPECT_TRUE(got == data.substr(0, got.size())) << "bytes before the error differ";
-  EXPECT_THROW(stream->Read(block, sizeof block), EReadError);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Offsets, ConcurrencyFileStreamFailure,
-    ::testing::Values(FailureCase{"FirstByte", 0}, FailureCase{"InTheFirstBuffer", 1000},
-                      FailureCase{"At64KiB", 64 * 1024}, FailureCase{"Past64KiB", 64 * 1024 + 1},
-                      FailureCase{"PastAFullRing", 600 * 1024}, FailureCase{"LastByte", kMiB - 1}),
-    [](const ::testing::TestParamInfo<FailureCase>& p) { return p.param.label; });
-
-// ---- Reads interrupted by a signal
-
-// Reads from the offset on fail with EINTR: interrupts times before each read that then
-// succeeds, or every time (-1), as a faulty FUSE file system does. A retry that never gives
-// up is ended here, with EIO, so that it fails the test instead of hanging it.
-struct InterruptCase {
-  const char* label;
-  long long from;
-  int interrupts;
-};
-void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.label; }
-
-constexpr long kRetriesTakenForEver = 1000000;
-
-struct InterruptSeam {
-  std::mutex mutex;
-  InterruptCase rule{};
-  int left = 0;  // interrupts still to come before the next read succeeds
-  long run = 0;  // EINTRs in a row
-  long longest_run = 0;
-};
-InterruptSeam* g_interrupts = nullptr;
-
-long InterruptedRead(int fd, void* buffer, unsigned long count) {
-  {
-    std::lock_guard<std::mutex> lock(g_interrupts->mutex);
-    InterruptSeam& seam = *g_interrupts;
-    if (::lseek(fd, 0, SEEK_CUR) >= seam.rule.from && (seam.rule.interrupts < 0 || seam.left > 0)) {
-      if (seam.left > 0) --seam.left;
-      seam.longest_run = std::max(seam.longest_run, ++seam.run);
-      errno = seam.run >= kRetriesTakenForEver ? EIO : EINTR;
-      return -1;
-    }
-    seam.left = seam.rule.interrupts;
-    seam.run = 0;
-  }
-  return ::read(fd, buffer, count);
-}
-
-class ConcurrencyFileStreamInterrupted : public ConcurrencyFileStream,
-                                         public ::testing::WithParamInterface<InterruptCase> {};
-
-// A read interrupted now and then is retried and the file read whole; one that is always
-// interrupted is retried a bounded number of times, then reported like any read error.
-TEST_P(ConcurrencyFileStreamInterrupted, EintrIsRetriedThenReportedAsTheReadsError) {
-  const InterruptCase& c = GetParam();
-  const std::string data = RandomBytes(kMiB, 3);
-  const std::string path = dir_.Write("interrupted.bin", data);
-  InterruptSeam seam;
-  seam.rule = c;
-  seam.left = c.interrupts;
-  g_interrupts = &seam;
-  TFileStream::SetReadFunctionForTesting(&InterruptedRead);
-  std::string got;
-  std::string error;
-  {
-    auto stream = Open(path);
-    char block[1024];
-    try {
-      for (;;) {
-        const int n = stream->Read(block, sizeof block);
-        if (n == 0) break;
-        got.append(block, static_cast<size_t>(n));
-      }
-    } catch (const EReadError& e) {
-      error = e.Message();
-    }
-  }
-  TFileStream::SetReadFunctionForTesting(nullptr);
-  g_interrupts = nullptr;
-  EXPECT_LT(seam.longest_run, kRetriesTakenForEver) << "EINTR was retried without end";
-  EXPECT_TRUE(got == data.substr(0, got.size())) << "bytes out of order";
-  if (c.interrupts >= 0) {
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(got.size(), data.size());
-  } else {
-    EXPECT_EQ(error, path + ": " + SystemErrorText(EINTR));
-    EXPECT_LE(got.size(), static_cast<size_t>(c.from) + 256 * 1024);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Reads, ConcurrencyFileStreamInterrupted,
-                         ::testing::Values(InterruptCase{"OnceBeforeEachRead", 0, 1},
-                                           InterruptCase{"FiveTimesBeforeEachRead", 0, 5},
-                                           InterruptCase{"AlwaysFromTheStart", 0, -1},
-                                           InterruptCase{"AlwaysFromMidFile", 300 * 1024 + 7, -1}),
-                         [](const ::testing::TestParamInfo<InterruptCase>& p) {
-                           return p.param.label;
-                         });
-
 // How far the caller got before the stream is destroyed.
 struct StopCase {
   const char* label;
@@ -275,7 +161,7 @@ class ConcurrencyFileStreamStop : public ConcurrencyFileStream,
 // that one read and no more: it does not go on to the end of the file, and when it is gone,
 // no read of it is under way.
 TEST_P(ConcurrencyFileStreamStop, DestroyedPartWayJoinsItsReaderAfterOneRead) {
-  const std::string data = RandomBytes(16 * kMiB, 3);
+  const std::string data = PatternString(16 * kMiB, 3);
   const std::string path = dir_.Write("stopped.bin", data);
   const long long read_first = GetParam().read_first;
   {
@@ -329,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(ReadFirst, ConcurrencyFileStreamStop,
 // Two hundred digests at once each have a stream, and a reader, of their own.
 TEST_F(ConcurrencyFileStream, TwoHundredStreamsAtOnceEachReadTheirFileInOrder) {
   constexpr int kStreams = 200;
-  const std::string data = RandomBytes(300 * 1024, 4);
+  const std::string data = PatternString(300 * 1024, 4);
   std::vector<std::unique_ptr<TFileStream>> streams;
   for (int i = 0; i < kStreams; i++) {
     streams.push_back(Open(dir_.Write("f" + std::to_string(i) + ".bin", data)));
@@ -348,109 +234,5 @@ TEST_F(ConcurrencyFileStream, TwoHundredStreamsAtOnceEachReadTheirFileInOrder) {
     EXPECT_TRUE(got[static_cast<size_t>(i)] == data) << "stream " << i;
   }
 }
-
-// A pipe may never deliver, so it is read as its writer gives: the caller gets the first part
-// while the writer waits for it to be taken, and only the writer's end is the end.
-TEST_F(ConcurrencyFileStream, FifoReadsWhatItsWriterGivesToItsEnd) {
-  const std::string fifo = dir_.Path() + "/pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-  const std::string data = RandomBytes(200 * 1024, 5);
-  std::mutex m;
-  std::condition_variable cv;
-  long long taken = 0;  // what the reader has had, told to the writer
-  std::thread writer([&] {
-    int fd = ::open(fifo.c_str(), O_WRONLY);
-    if (fd < 0) return;
-    // In two parts, the second only once the first has been taken, a KiB at a time.
-    const size_t half = data.size() / 2;
-    (void)!::write(fd, data.data(), half);
-    {
-      std::unique_lock<std::mutex> lock(m);
-      cv.wait(lock, [&] { return taken >= static_cast<long long>(half); });
-    }
-    for (size_t done = half; done < data.size();) {
-      long n = ::write(fd, data.data() + done, data.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-  });
-  auto stream = Open(fifo);
-  EXPECT_EQ(stream->Size(), 0);
-  std::string got;
-  char block[1024];
-  for (;;) {
-    const int n = stream->Read(block, sizeof block);
-    if (n == 0) break;
-    got.append(block, static_cast<size_t>(n));
-    {
-      std::lock_guard<std::mutex> lock(m);
-      taken = static_cast<long long>(got.size());
-    }
-    cv.notify_all();
-  }
-  writer.join();
-  EXPECT_TRUE(got == data);
-}
-
-}  // namespace
-
-namespace {
-
-// Drops path from the page cache; false when some of it stayed there.
-bool DropFromPageCache(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool dropped = ::fstat(fd, &st) == 0 && ::fdatasync(fd) == 0 &&
-                 ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
-  if (dropped && st.st_size > 0) {
-    const size_t len = static_cast<size_t>(st.st_size);
-    void* map = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED) {
-      dropped = false;
-    } else {
-      const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-      std::vector<unsigned char> pages((len + page - 1) / page);
-      dropped = ::mincore(map, len, pages.data()) == 0 &&
-                std::none_of(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
-      ::munmap(map, len);
-    }
-  }
-  ::close(fd);
-  return dropped;
-}
-
-class ConcurrencyFileStreamPageCache : public ::testing::TestWithParam<bool> {};
-
-// A file in memory is read on the caller's thread, as there is nothing to wait for; one that
-// is not is read ahead from its first read on. Either way the caller gets the file.
-TEST_P(ConcurrencyFileStreamPageCache, OnlyAFileNotInMemoryIsReadAhead) {
-  const bool cached = GetParam();
-  TempDir dir;
-  const std::string data = RandomBytes(4 * kMiB, 6);
-  const std::string path = dir.Write("file.bin", data);
-  if (!cached && !DropFromPageCache(path)) {
-    GTEST_SKIP() << "the page cache kept the file";
-  }
-  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
-  std::string got;
-  char block[1024];
-  for (;;) {
-    const int n = stream.Read(block, sizeof block);
-    if (got.empty()) {
-      EXPECT_EQ(stream.ReadsAhead(), !cached);
-    }
-    if (n == 0) break;
-    got.append(block, static_cast<size_t>(n));
-  }
-  EXPECT_TRUE(got == data);
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, ConcurrencyFileStreamPageCache, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& p) {
-                           return p.param ? std::string("InThePageCache")
-                                          : std::string("NotInThePageCache");
-                         });
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "platform/SysUtils.h"
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
+#include "platform/posix/PosixError.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"

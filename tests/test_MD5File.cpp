@@ -23,6 +23,8 @@
 #include "platform/SysUtils.h"
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
+#include "platform/posix/PosixError.h"
+#include "tests/support/FileTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMain.h"
 
@@ -283,19 +285,14 @@ INSTANTIATE_TEST_SUITE_P(FailingFrom, MD5FileJobReadError,
                          ::testing::Values(0LL, 256LL * 1024, 300LL * 1024, 1024LL * 1024 - 1));
 
 // A failure that is not one of the program's exceptions: memory running out mid-file.
-long ReadRunningOutOfMemory(int, void*, unsigned long) { throw std::bad_alloc(); }
-
-struct ScopedReadFunction {
-  explicit ScopedReadFunction(TFileStream::ReadFunction fn) {
-    TFileStream::SetReadFunctionForTesting(fn);
-  }
-  ~ScopedReadFunction() { TFileStream::SetReadFunctionForTesting(nullptr); }
-};
+TFileStream::ReadResult ReadRunningOutOfMemory(TFileStream::SystemHandle, void*, unsigned long) {
+  throw std::bad_alloc();
+}
 
 TEST_F(MD5FileJob, FailureOfAnyKindRestoresTheCursorAndIsShown) {
   const std::string path = dir_.Write("big.bin", RandomBytes(100000, 8));
   {
-    ScopedReadFunction failing(&ReadRunningOutOfMemory);
+    testing_support::ScopedReadFunction failing(&ReadRunningOutOfMemory);
     DropFilesOnMainWindow({path});
     ASSERT_TRUE(WaitForAllJobs());
   }

@@ -7,7 +7,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -19,20 +18,20 @@
 #include <thread>
 
 #include "platform/ReadAhead.h"
+#include "platform/posix/PosixError.h"
 
 namespace {
-long SystemRead(int fd, void* buffer, unsigned long count) { return ::read(fd, buffer, count); }
-std::atomic<TFileStream::ReadFunction> g_read{&SystemRead};
 
 // A signal interrupts a read now and then; a file system that fails every read with EINTR
 // would keep a retry going for ever. After this many in a row, EINTR is the read's error.
 constexpr int kInterruptedRetries = 100;
 
-// One system read, retried when a signal interrupts it.
-long ReadOnce(int fd, void* buffer, unsigned long count) {
+// One read through the seam, retried when a signal interrupts it.
+TFileStream::ReadResult ReadOnce(int fd, void* buffer, unsigned long count) {
+  const TFileStream::ReadFunction read = platform::CurrentReadFunction();
   for (int tries = 0;; ++tries) {
-    long n = g_read.load(std::memory_order_relaxed)(fd, buffer, count);
-    if (n >= 0 || errno != EINTR || tries == kInterruptedRetries) return n;
+    const TFileStream::ReadResult got = read(fd, buffer, count);
+    if (got.bytes >= 0 || got.error != EINTR || tries == kInterruptedRetries) return got;
   }
 }
 
@@ -80,10 +79,8 @@ class PosixSource : public platform::FileSource {
   PosixSource(const PosixSource&) = delete;
   PosixSource& operator=(const PosixSource&) = delete;
 
-  long Read(void* buffer, unsigned long count, std::int64_t* error) override {
-    const long n = ReadOnce(fd_, buffer, count);
-    *error = n < 0 ? errno : 0;
-    return n;
+  TFileStream::ReadResult Read(void* buffer, unsigned long count) override {
+    return ReadOnce(fd_, buffer, count);
   }
 
   // What the page cache holds is read here, straight into the caller's cache; a file not
@@ -91,7 +88,7 @@ class PosixSource : public platform::FileSource {
   // cannot tell what is in memory, so with one the reader starts at once.
   long ReadHere(void* buffer, unsigned long count, std::int64_t taken) override {
     if (taken == 0 && InPageCache(fd_, 0, size_) == 0) return kReadAhead;
-    if (g_read.load(std::memory_order_relaxed) != &SystemRead) return kReadAhead;
+    if (platform::CurrentReadFunction() != &TFileStream::SystemRead) return kReadAhead;
     const long n = CachedRead(fd_, buffer, count);
     return n >= 0 ? n : kReadAhead;
   }
@@ -129,7 +126,11 @@ std::unique_ptr<platform::RingSync> platform::NewRingSync() {
   return std::make_unique<StdRingSync>();
 }
 
-void TFileStream::SetReadFunctionForTesting(ReadFunction fn) { g_read = fn ? fn : &SystemRead; }
+TFileStream::ReadResult TFileStream::SystemRead(SystemHandle file, void* buffer,
+                                                unsigned long count) {
+  const long n = ::read(static_cast<int>(file), buffer, count);
+  return {n, n < 0 ? errno : 0};
+}
 
 std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiString& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "platform/SysUtils.h"
+#include "platform/posix/PosixError.h"
 
 AnsiString SystemErrorText(int errnum) {
   char buf[256];

@@ -1,14 +1,10 @@
 // The file stream on Win32: CreateFileW by the name as the system holds it, and ReadFile, read
-// ahead by the layer's ring (platform/ReadAhead), as on POSIX. The stream's descriptor is the
-// file's handle: Windows keeps kernel handles within 32 bits so that 32- and 64-bit processes can
-// share them (HandleToLong / LongToHandle), and INVALID_HANDLE_VALUE is -1, as a closed descriptor
-// is.
+// ahead by the layer's ring (platform/ReadAhead), as on POSIX.
 #include "platform/FileStream.h"
 
 #include "platform/ReadAhead.h"
 
 // The system's headers come in by Win32Headers.h, after the layer's: it says why.
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -24,8 +20,6 @@ namespace {
 // Not in every SDK's headers: "An operation is not supported on a directory." (Win32Error.h
 // gives the program's own text where the system has none.)
 constexpr DWORD kErrorDirectoryNotSupported = 336;
-
-HANDLE FileHandle(int fd) { return LongToHandle(fd); }
 
 bool StartsWith(const std::wstring& s, const wchar_t* head) { return s.rfind(head, 0) == 0; }
 
@@ -51,34 +45,14 @@ std::wstring SystemName(const AnsiString& path) {
   return L"\\\\?\\" + full;
 }
 
-// A read of count bytes at the file's offset: the bytes read, 0 at the end, -1 with the reason
-// in GetLastError().
-long SystemRead(int fd, void* buffer, unsigned long count) {
-  DWORD got = 0;
-  if (ReadFile(FileHandle(fd), buffer, count, &got, nullptr)) return static_cast<long>(got);
-  const DWORD error = GetLastError();
-  // A pipe whose writer has gone has ended, as a file does.
-  if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
-  SetLastError(error);
-  return -1;
-}
-std::atomic<TFileStream::ReadFunction> g_read{&SystemRead};
-
-TFileStream::ReadFunction CurrentRead() { return g_read.load(std::memory_order_relaxed); }
-
-// One read through the seam, and the reason when it fails, taken before anything else can
-// overwrite the thread's last error.
-long ReadOnce(TFileStream::ReadFunction read, int fd, void* buffer, unsigned long count,
-              DWORD* error) {
-  const long n = read(fd, buffer, count);
-  *error = n < 0 ? GetLastError() : ERROR_SUCCESS;
-  return n;
+TFileStream::SystemHandle SystemHandleOf(HANDLE file) {
+  return reinterpret_cast<TFileStream::SystemHandle>(file);
 }
 
 // Asked of the file itself, when a read ends before the size it had at opening.
-bool Shrunk(int fd, std::int64_t size) {
+bool Shrunk(HANDLE file, std::int64_t size) {
   LARGE_INTEGER now{};
-  return GetFileSizeEx(FileHandle(fd), &now) && now.QuadPart < size;
+  return GetFileSizeEx(file, &now) && now.QuadPart < size;
 }
 
 // CreateFileW refuses a folder with "access denied", which would send the user looking at
@@ -95,32 +69,28 @@ DWORD OpenError(const std::wstring& name, DWORD error) {
 // The system's side of one open file.
 class Win32Source : public platform::FileSource {
  public:
-  Win32Source(const AnsiString& path, int fd, std::int64_t size)
-      : path_(path), fd_(fd), size_(size) {}
-  ~Win32Source() override { CloseHandle(FileHandle(fd_)); }
+  Win32Source(const AnsiString& path, HANDLE file, std::int64_t size)
+      : path_(path), file_(file), size_(size) {}
+  ~Win32Source() override { CloseHandle(file_); }
   Win32Source(const Win32Source&) = delete;
   Win32Source& operator=(const Win32Source&) = delete;
 
-  long Read(void* buffer, unsigned long count, std::int64_t* error) override {
-    DWORD code = ERROR_SUCCESS;
-    const long n = ReadOnce(CurrentRead(), fd_, buffer, count, &code);
-    *error = code;
-    return n;
+  TFileStream::ReadResult Read(void* buffer, unsigned long count) override {
+    return platform::CurrentReadFunction()(SystemHandleOf(file_), buffer, count);
   }
 
   // A file that fits in one buffer is read here; a larger one is read ahead from its first
   // read on, so that the disk is read while the caller hashes. With a test's read seam, every
   // read of a file is the reader's, as on POSIX.
   long ReadHere(void* buffer, unsigned long count, std::int64_t) override {
-    const TFileStream::ReadFunction read = CurrentRead();
-    if (size_ > platform::kReadBufferSize || read != &SystemRead) return kReadAhead;
-    DWORD code = ERROR_SUCCESS;
-    const long n = ReadOnce(read, fd_, buffer, count, &code);
-    if (n < 0) throw Win32Error<EReadError>(path_, code);
-    return n;
+    const TFileStream::ReadFunction read = platform::CurrentReadFunction();
+    if (size_ > platform::kReadBufferSize || read != &TFileStream::SystemRead) return kReadAhead;
+    const TFileStream::ReadResult got = read(SystemHandleOf(file_), buffer, count);
+    if (got.bytes < 0) throw Win32Error<EReadError>(path_, static_cast<unsigned long>(got.error));
+    return got.bytes;
   }
 
-  bool Shrunk(std::int64_t size) override { return ::Shrunk(fd_, size); }
+  bool Shrunk(std::int64_t size) override { return ::Shrunk(file_, size); }
 
   AnsiString ErrorText(std::int64_t error) override {
     return Win32ErrorText(static_cast<unsigned long>(error));
@@ -128,7 +98,7 @@ class Win32Source : public platform::FileSource {
 
  private:
   const AnsiString path_;
-  const int fd_;
+  const HANDLE file_;
   const std::int64_t size_;
 };
 
@@ -155,7 +125,17 @@ std::unique_ptr<platform::RingSync> platform::NewRingSync() {
   return std::make_unique<SlimRingSync>();
 }
 
-void TFileStream::SetReadFunctionForTesting(ReadFunction fn) { g_read = fn ? fn : &SystemRead; }
+TFileStream::ReadResult TFileStream::SystemRead(SystemHandle file, void* buffer,
+                                                unsigned long count) {
+  DWORD got = 0;
+  if (ReadFile(reinterpret_cast<HANDLE>(file), buffer, count, &got, nullptr)) {
+    return {static_cast<long>(got), 0};
+  }
+  const DWORD error = GetLastError();
+  // A pipe whose writer has gone has ended, as a file does.
+  if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return {0, 0};
+  return {-1, static_cast<std::int64_t>(error)};
+}
 
 std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiString& path) {
   const std::wstring name = SystemName(path);
@@ -165,7 +145,6 @@ std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiSt
   if (file == INVALID_HANDLE_VALUE) {
     throw Win32Error<EFOpenError>(path, OpenError(name, GetLastError()));
   }
-  const int fd = HandleToLong(file);
   // Pipes and devices opened by name have no size and are read on the caller's thread.
   bool regular = false;
   std::int64_t size = 0;
@@ -186,7 +165,7 @@ std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiSt
   }
   std::unique_ptr<Win32Source> source;
   try {
-    source = std::make_unique<Win32Source>(path, fd, size);
+    source = std::make_unique<Win32Source>(path, file, size);
   } catch (const std::bad_alloc&) {
     CloseHandle(file);
     throw Win32Error<EFOpenError>(path, ERROR_NOT_ENOUGH_MEMORY);

@@ -2,7 +2,6 @@
 
 // The system's headers come in by Win32Headers.h, after the layer's: it says why.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/win32/Win32Headers.h"
@@ -30,15 +29,4 @@ AnsiString Win32ErrorText(unsigned long code) {
   // The system has no text for it (Wine has none for a folder): the program's own.
   if (code == kErrorDirectoryNotSupported) return "这是文件夹，不是文件。";
   return "系统错误 " + std::to_string(code) + "（系统没有说明）。";
-}
-
-// The C library's text for an errno value, for the few callers that have one.
-AnsiString SystemErrorText(int errnum) {
-  // The C library writes in the ANSI code page.
-  const char* text = std::strerror(errnum);
-  const int length = static_cast<int>(std::strlen(text));
-  const int n = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text, length, wide.data(), n);
-  return platform::win32::ToNarrow(wide);
 }

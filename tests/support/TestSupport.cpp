@@ -237,7 +237,9 @@ std::pair<dev_t, ino_t> FileKey(const std::string& path) {
   return {st.st_dev, st.st_ino};
 }
 
-long GatedRead(int fd, void* buffer, unsigned long count) {
+TFileStream::ReadResult GatedRead(TFileStream::SystemHandle file, void* buffer,
+                                  unsigned long count) {
+  const int fd = static_cast<int>(file);
   struct stat st {};
   int fail = 0;
   if (::fstat(fd, &st) == 0) {
@@ -264,19 +266,17 @@ long GatedRead(int fd, void* buffer, unsigned long count) {
       }
     }
   }
-  if (fail) {
-    errno = fail;
-    return -1;
-  }
-  return ::read(fd, buffer, count);
+  if (fail) return {-1, fail};
+  return TFileStream::SystemRead(file, buffer, count);
 }
 
 }  // namespace
 
 ReadGate::ReadGate() { TFileStream::SetReadFunctionForTesting(&GatedRead); }
 
-long ReadGate::Read(int fd, void* buffer, unsigned long count) {
-  return GatedRead(fd, buffer, count);
+TFileStream::ReadResult ReadGate::Read(TFileStream::SystemHandle file, void* buffer,
+                                       unsigned long count) {
+  return GatedRead(file, buffer, count);
 }
 
 ReadGate::~ReadGate() {

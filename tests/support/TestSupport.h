@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileStream.h"
 #include "platform/Forms.h"
 #include "tests/support/ReferenceDigest.h"
 
@@ -132,7 +133,8 @@ class ReadGate {
   // Some worker is waiting in a held read of path: its job has certainly started.
   bool Waiting(const std::string& path) const;
   // The gated system read itself, for a seam of a test's own that wraps the gate.
-  static long Read(int fd, void* buffer, unsigned long count);
+  static TFileStream::ReadResult Read(TFileStream::SystemHandle file, void* buffer,
+                                      unsigned long count);
 };
 
 // How a test run in a fresh process of its own ended.

@@ -1,6 +1,7 @@
-// The file stream on Win32: the bytes of files of every size and of a pipe, the reasons given
-// when a file cannot be opened or read, and reading while other handles write or delete it.
-// The expected bytes are the ones written; the reasons are the system's own texts.
+// The file stream on Win32: the reasons given when a file cannot be opened, reading while
+// other handles write or delete it, past 4 GiB, a pipe, names outside the code page and paths
+// past MAX_PATH, and the system's texts. The cases every system runs are in
+// tests/test_FileStream.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,14 +9,15 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/FileStream.h"
+#include "platform/ReadAhead.h"
 #include "platform/SysUtils.h"
 #include "platform/win32/Win32Error.h"
+#include "tests/support/FileTestSupport.h"
 #include "tests/windows/Win32TestSupport.h"
 
 // After the layer's headers: platform/win32/Win32Headers.h says why.
@@ -25,62 +27,18 @@
 
 namespace {
 
+using testing_support::PatternBytes;
+using testing_support::ReadToEnd;
+using testing_support::ScopedReadFunction;
+using testing_support::ScratchFolder;
 using testing_support::Utf8;
 using testing_support::Wide;
 
-constexpr int kBufferSize = 64 * 1024;  // the stream's buffer: larger files are read ahead
+constexpr int kBufferSize = platform::kReadBufferSize;
 constexpr DWORD kErrorDirectoryNotSupported = 336;
-
-std::vector<unsigned char> Pattern(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<unsigned char> bytes(size);
-  for (auto& b : bytes) b = static_cast<unsigned char>(random());
-  return bytes;
-}
 
 // The system's name for a UTF-8 path of any length (the tests' own calls, not the stream's).
 std::wstring Long(const std::string& utf8) { return L"\\\\?\\" + Wide(utf8); }
-
-// A fresh folder under the user's temporary folder, removed with what the test put in it. Its
-// paths are the program's strings: UTF-8.
-class TempFolder {
- public:
-  TempFolder() {
-    wchar_t temp[MAX_PATH + 1];
-    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    static std::atomic<int> next{0};
-    path_ = Utf8(std::wstring(temp, n)) + "quillmere-" + std::to_string(GetCurrentProcessId()) +
-            "-" + std::to_string(next++);
-    EXPECT_TRUE(CreateDirectoryW(Wide(path_).c_str(), nullptr)) << path_;
-  }
-  ~TempFolder() { Remove(Long(path_)); }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::string Path(const std::string& name) const { return path_ + "\\" + name; }
-
- private:
-  static void Remove(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring path = folder + L"\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          Remove(path);
-        } else {
-          DeleteFileW(path.c_str());
-        }
-      } while (FindNextFileW(search, &found));
-      FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-  }
-
-  std::string path_;
-};
 
 void WriteWhole(HANDLE file, const std::vector<unsigned char>& bytes) {
   std::size_t done = 0;
@@ -91,62 +49,6 @@ void WriteWhole(HANDLE file, const std::vector<unsigned char>& bytes) {
     done += written;
   }
 }
-
-void WriteNewFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  WriteWhole(file, bytes);
-  CloseHandle(file);
-}
-
-// Everything the stream gives, count bytes at a time.
-std::vector<unsigned char> ReadToEnd(TFileStream& stream, int count) {
-  std::vector<unsigned char> out;
-  std::vector<unsigned char> part(static_cast<std::size_t>(count));
-  for (;;) {
-    const int n = stream.Read(part.data(), count);
-    if (n == 0) break;
-    out.insert(out.end(), part.begin(), part.begin() + n);
-  }
-  return out;
-}
-
-struct ReadCase {
-  const char* name;
-  std::size_t size;
-  int count;
-  bool reads_ahead;
-};
-
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
-
-class FileStreamReadTest : public ::testing::TestWithParam<ReadCase> {};
-
-TEST_P(FileStreamReadTest, GivesTheFilesBytesInOrder) {
-  const ReadCase& c = GetParam();
-  TempFolder folder;
-  const std::string path = folder.Path("file.bin");
-  const auto bytes = Pattern(c.size, static_cast<unsigned>(c.size));
-  WriteNewFile(path, bytes);
-
-  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
-  EXPECT_EQ(stream.Size(), static_cast<std::int64_t>(c.size));
-  EXPECT_TRUE(ReadToEnd(stream, c.count) == bytes);
-  EXPECT_EQ(stream.ReadsAhead(), c.reads_ahead);
-  unsigned char more = 0;
-  EXPECT_EQ(stream.Read(&more, 1), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FileStreamReadTest,
-    ::testing::Values(ReadCase{"Empty", 0, 1024, false}, ReadCase{"OneByte", 1, 1024, false},
-                      ReadCase{"UnderOneKiB", 1023, 1024, false},
-                      ReadCase{"OneBufferByBytes", kBufferSize, 1, false},
-                      ReadCase{"OneBufferAndOneByte", kBufferSize + 1, 1024, true},
-                      ReadCase{"RingTwiceAndSome", 16 * kBufferSize + 5, 1024, true},
-                      ReadCase{"ReadsLongerThanABuffer", 3 * (1 << 20) + 7, 100000, true}),
-    [](const ::testing::TestParamInfo<ReadCase>& row) { return std::string(row.param.name); });
 
 struct OpenErrorCase {
   const char* name;
@@ -160,7 +62,7 @@ class FileStreamOpenErrorTest : public ::testing::TestWithParam<OpenErrorCase> {
 
 TEST_P(FileStreamOpenErrorTest, NamesThePathAndTheSystemsReason) {
   const OpenErrorCase& c = GetParam();
-  TempFolder folder;
+  ScratchFolder folder;
   ASSERT_TRUE(CreateDirectoryA(folder.Path("folder").c_str(), nullptr));
   const std::string path = folder.Path(c.path);
   try {
@@ -181,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OpenErrorCase>& row) { return std::string(row.param.name); });
 
 TEST(FileStreamSharing, ReadsWhileOthersWriteAndDelete) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string path = folder.Path("log.bin");
-  const auto first = Pattern(3 * kBufferSize, 1);
-  const auto appended = Pattern(1000, 2);
+  const auto first = PatternBytes(3 * kBufferSize, 1);
+  const auto appended = PatternBytes(1000, 2);
   // A writer that lets others only read, as a program writing a log does.
   HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -208,71 +110,6 @@ TEST(FileStreamSharing, ReadsWhileOthersWriteAndDelete) {
   EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// The test's read seam: the stream's descriptor is the file's handle; reads after the first
-// g_reads_before_failure fail with ERROR_CRC.
-std::atomic<int> g_reads_before_failure{0};
-
-long FailingRead(int fd, void* buffer, unsigned long count) {
-  if (g_reads_before_failure.fetch_sub(1) <= 0) {
-    SetLastError(ERROR_CRC);
-    return -1;
-  }
-  DWORD got = 0;
-  if (!ReadFile(LongToHandle(fd), buffer, count, &got, nullptr)) return -1;
-  return static_cast<long>(got);
-}
-
-class FileStreamReadErrorTest : public ::testing::TestWithParam<int> {
- protected:
-  void TearDown() override { TFileStream::SetReadFunctionForTesting(nullptr); }
-};
-
-TEST_P(FileStreamReadErrorTest, IsAnErrorWhereverItHappens) {
-  TempFolder folder;
-  const std::string path = folder.Path("bad.bin");
-  WriteNewFile(path, Pattern(20 * kBufferSize, 3));
-  g_reads_before_failure = GetParam();
-  TFileStream::SetReadFunctionForTesting(&FailingRead);
-  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
-  std::int64_t delivered = 0;
-  try {
-    unsigned char part[1024];
-    while (const int n = stream.Read(part, sizeof part)) delivered += n;
-    FAIL() << "read to the end";
-  } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), path + ": " + Win32ErrorText(ERROR_CRC));
-  }
-  EXPECT_EQ(delivered, std::int64_t{GetParam()} * kBufferSize);
-}
-
-INSTANTIATE_TEST_SUITE_P(ReadsBefore, FileStreamReadErrorTest, ::testing::Values(0, 1, 9));
-
-TEST(FileStreamShrink, AFileCutWhileReadIsAnError) {
-  TempFolder folder;
-  const std::string path = folder.Path("cut.bin");
-  WriteNewFile(path, Pattern(40 * kBufferSize, 4));
-  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
-  unsigned char part[1024];
-  ASSERT_EQ(stream.Read(part, sizeof part), 1024);
-
-  HANDLE cutter = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(cutter, INVALID_HANDLE_VALUE);
-  LARGE_INTEGER at{};
-  at.QuadPart = 5 * kBufferSize;
-  ASSERT_TRUE(SetFilePointerEx(cutter, at, nullptr, FILE_BEGIN));
-  ASSERT_TRUE(SetEndOfFile(cutter));
-  CloseHandle(cutter);
-
-  try {
-    while (stream.Read(part, sizeof part) > 0) {
-    }
-    FAIL() << "read to the end";
-  } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), path + u8": 读取期间文件变短了，摘要不是这个文件的。");
-  }
-}
-
 // The first 4 GiB of the large file are a hole. Reading holes through the host's page cache
 // costs seconds under Wine, so the seam stands in for the system there: it gives the hole's
 // zeros and moves the handle past them, and the system reads the rest from 4 GiB on.
@@ -280,30 +117,31 @@ constexpr std::int64_t kHole = std::int64_t{4} << 30;
 
 std::atomic<std::int64_t> g_hole_read{0};  // how much of the hole the seam has given
 
-long HoleRead(int fd, void* buffer, unsigned long count) {
+TFileStream::ReadResult HoleRead(TFileStream::SystemHandle handle, void* buffer,
+                                 unsigned long count) {
   const std::int64_t at = g_hole_read;
   if (at < kHole) {
     const auto n = static_cast<unsigned long>(std::min<std::int64_t>(count, kHole - at));
     std::memset(buffer, 0, n);
     g_hole_read = at + n;
-    return static_cast<long>(n);
+    return {static_cast<long>(n), 0};
   }
-  const HANDLE file = LongToHandle(fd);
+  const HANDLE file = reinterpret_cast<HANDLE>(handle);
   LARGE_INTEGER position{};
   position.QuadPart = kHole;
   LARGE_INTEGER now{};
   LARGE_INTEGER zero{};
-  if (!SetFilePointerEx(file, zero, &now, FILE_CURRENT)) return -1;
-  if (now.QuadPart < kHole && !SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) return -1;
-  DWORD got = 0;
-  if (!ReadFile(file, buffer, count, &got, nullptr)) return -1;
-  return static_cast<long>(got);
+  if (!SetFilePointerEx(file, zero, &now, FILE_CURRENT) ||
+      (now.QuadPart < kHole && !SetFilePointerEx(file, position, nullptr, FILE_BEGIN))) {
+    return {-1, static_cast<std::int64_t>(GetLastError())};
+  }
+  return TFileStream::SystemRead(handle, buffer, count);
 }
 
 TEST(FileStreamLarge, ReadsPastFourGiB) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string path = folder.Path("large.bin");
-  const auto tail = Pattern(3000, 5);
+  const auto tail = PatternBytes(3000, 5);
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -317,7 +155,7 @@ TEST(FileStreamLarge, ReadsPastFourGiB) {
   CloseHandle(file);
 
   g_hole_read = 0;
-  TFileStream::SetReadFunctionForTesting(&HoleRead);
+  ScopedReadFunction seam(&HoleRead);
   TFileStream stream(path, fmOpenRead | fmShareDenyNone);
   ASSERT_EQ(stream.Size(), kHole + static_cast<std::int64_t>(tail.size()));
   std::vector<unsigned char> part(1 << 20);
@@ -336,7 +174,6 @@ TEST(FileStreamLarge, ReadsPastFourGiB) {
   } catch (const EReadError& e) {
     ADD_FAILURE() << e.Message();
   }
-  TFileStream::SetReadFunctionForTesting(nullptr);
   EXPECT_EQ(offset, stream.Size());
   EXPECT_TRUE(zeros);
   EXPECT_TRUE(last == tail);
@@ -347,7 +184,7 @@ TEST(FileStreamPipe, IsReadOnTheCallersThreadToItsEnd) {
   HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
                                    1, kBufferSize, kBufferSize, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
-  const auto bytes = Pattern(5 * kBufferSize + 17, 6);
+  const auto bytes = PatternBytes(5 * kBufferSize + 17, 6);
   std::thread writer([&] {
     ConnectNamedPipe(server, nullptr);  // or already connected
     for (std::size_t done = 0; done < bytes.size();) {
@@ -389,11 +226,11 @@ class FileStreamNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(FileStreamNames, OpensTheFileNamedNotItsLookAlike) {
   const NameCase& c = GetParam();
-  TempFolder folder;
+  ScratchFolder folder;
   ASSERT_TRUE(CreateDirectoryW(Wide(folder.Path("a")).c_str(), nullptr));
-  const auto bytes = Pattern(3 * kBufferSize + 5, 7);
+  const auto bytes = PatternBytes(3 * kBufferSize + 5, 7);
   WriteNew(folder.Path(c.name), bytes);
-  if (*c.decoy) WriteNew(folder.Path(c.decoy), Pattern(100, 8));
+  if (*c.decoy) WriteNew(folder.Path(c.decoy), PatternBytes(100, 8));
   try {
     TFileStream stream(folder.Path(c.name), fmOpenRead | fmShareDenyNone);
     EXPECT_TRUE(ReadToEnd(stream, 1024) == bytes) << "read another file than " << c.name;
@@ -431,7 +268,7 @@ class FileStreamLongPaths : public ::testing::TestWithParam<LongPathCase> {};
 
 TEST_P(FileStreamLongPaths, Open) {
   const LongPathCase& c = GetParam();
-  TempFolder folder;
+  ScratchFolder folder;
   std::string path = folder.Path("");
   path.pop_back();
   std::string written = path;
@@ -447,7 +284,7 @@ TEST_P(FileStreamLongPaths, Open) {
   }
   path += u8"\\\u4e2d\u6587-\U0001F600.bin";
   written += c.slashes ? u8"/\u4e2d\u6587-\U0001F600.bin" : u8"\\\u4e2d\u6587-\U0001F600.bin";
-  const auto bytes = Pattern(kBufferSize + 3, 9);
+  const auto bytes = PatternBytes(kBufferSize + 3, 9);
   WriteNew(path, bytes);
   ASSERT_GE(Wide(path).size(), MAX_PATH);
   wchar_t before[MAX_PATH + 1];

@@ -1,0 +1,156 @@
+// What the file stream and file digest tests share on every system: a folder of their own,
+// files written into it, reproducible bytes, and the stream's read seam set for a scope, with a
+// read that fails part way through a file. Header only: both test binaries build it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/FileStream.h"
+#include "platform/SysUtils.h"
+#ifdef _WIN32
+#include "platform/win32/Win32Error.h"
+#else
+#include <cerrno>
+
+#include "platform/posix/PosixError.h"
+#endif
+
+namespace testing_support {
+
+// A read error as the system gives it, and the reason the stream gives for it.
+#ifdef _WIN32
+constexpr std::int64_t kReadFailure = 23;  // ERROR_CRC: the disk's data error
+inline AnsiString ReadFailureReason() { return Win32ErrorText(kReadFailure); }
+#else
+constexpr std::int64_t kReadFailure = EIO;
+inline AnsiString ReadFailureReason() { return SystemErrorText(EIO); }
+#endif
+
+// A path in the program's strings as the C++ library takes it: on Windows the program's strings
+// are UTF-8, which std::filesystem would read in the ANSI code page.
+inline std::filesystem::path FsPath(const std::string& path) {
+#ifdef _WIN32
+  return std::filesystem::u8path(path);
+#else
+  return std::filesystem::path(path);
+#endif
+}
+
+// size bytes of reproducible noise.
+inline std::vector<unsigned char> PatternBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<unsigned char> bytes(size);
+  for (auto& b : bytes) b = static_cast<unsigned char>(random());
+  return bytes;
+}
+
+// The same bytes as a string.
+inline std::string PatternString(std::size_t size, unsigned seed) {
+  const std::vector<unsigned char> bytes = PatternBytes(size, seed);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A fresh folder under the system's temporary folder, removed with everything in it, however
+// long its paths have grown.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    std::mt19937 random(static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ std::random_device{}()));
+    for (;;) {
+      std::filesystem::path folder = temp / ("qm-files-" + std::to_string(random()));
+      std::error_code error;
+      if (std::filesystem::create_directory(folder, error)) {
+        path_ = folder.make_preferred().u8string();
+        return;
+      }
+      if (error) throw std::filesystem::filesystem_error("no scratch folder", folder, error);
+    }
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+#ifdef _WIN32
+    std::filesystem::remove_all(FsPath("\\\\?\\" + path_), ignored);
+#else
+    std::filesystem::remove_all(path_, ignored);
+#endif
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string Path(const std::string& name) const {
+    return path_ + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+  }
+  // Writes bytes into name inside the folder and returns the file's path.
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string path = Path(name);
+    std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+    return path;
+  }
+  std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) const {
+    return Write(name, std::string(bytes.begin(), bytes.end()));
+  }
+
+ private:
+  std::string path_;
+};
+
+// Everything the stream gives, count bytes at a time.
+inline std::vector<unsigned char> ReadToEnd(TFileStream& stream, int count) {
+  std::vector<unsigned char> out;
+  std::vector<unsigned char> part(static_cast<std::size_t>(count));
+  for (;;) {
+    const int n = stream.Read(part.data(), count);
+    if (n == 0) break;
+    out.insert(out.end(), part.begin(), part.begin() + n);
+  }
+  return out;
+}
+
+// Every stream reads through read while it lives; TFileStream::SystemRead again after.
+class ScopedReadFunction {
+ public:
+  explicit ScopedReadFunction(TFileStream::ReadFunction read) {
+    TFileStream::SetReadFunctionForTesting(read);
+  }
+  ~ScopedReadFunction() { TFileStream::SetReadFunctionForTesting(nullptr); }
+  ScopedReadFunction(const ScopedReadFunction&) = delete;
+  ScopedReadFunction& operator=(const ScopedReadFunction&) = delete;
+};
+
+// While it lives, the system reads of every stream succeed reads times, then fail with
+// kReadFailure: a disk going bad part way through a file. One at a time.
+class FailingReads {
+ public:
+  explicit FailingReads(int reads) : seam_(&Read) { Left() = reads; }
+  FailingReads(const FailingReads&) = delete;
+  FailingReads& operator=(const FailingReads&) = delete;
+
+ private:
+  static std::atomic<int>& Left() {
+    static std::atomic<int> left{0};
+    return left;
+  }
+  static TFileStream::ReadResult Read(TFileStream::SystemHandle file, void* buffer,
+                                      unsigned long count) {
+    if (Left().fetch_sub(1) > 0) return TFileStream::SystemRead(file, buffer, count);
+    return {-1, kReadFailure};
+  }
+
+  ScopedReadFunction seam_;
+};
+
+}  // namespace testing_support
