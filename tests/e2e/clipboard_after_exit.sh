@@ -10,13 +10,8 @@
 # Usage: clipboard_after_exit.sh QUILLMERE_BIN DRAGSOURCE_BIN OUT_DIR
 set -uo pipefail
 # Inside the X session, a session bus of its own: xfsettingsd reads its settings through it.
-if [ "${QM_E2E_INSIDE:-0}" = 1 ] && [ -z "${QM_CLIPBOARD_SESSION:-}" ]; then
-  command -v dbus-run-session >/dev/null 2>&1 ||
-    { echo "dbus-run-session not found: run scripts/install-deps.sh" >&2; exit 1; }
-  export QM_CLIPBOARD_SESSION=1
-  exec dbus-run-session -- bash "$0" "$@"
-fi
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_with_session_bus "$@"
 e2e_init clipboard "$@"
 command -v xfsettingsd >/dev/null 2>&1 ||
   e2e_fail "xfsettingsd not found (xfce4-settings): run scripts/install-deps.sh"

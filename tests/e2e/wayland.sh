@@ -16,15 +16,10 @@
 # Usage: wayland.sh QUILLMERE_BIN DRAGSOURCE_BIN OUT_DIR
 set -uo pipefail
 # Inside the X session, a session bus of its own (the accessibility bus is started from it).
-if [ "${QM_E2E_INSIDE:-0}" = 1 ] && [ -z "${QM_WL_SESSION:-}" ]; then
-  command -v dbus-run-session >/dev/null 2>&1 ||
-    { echo "dbus-run-session not found: run scripts/install-deps.sh" >&2; exit 1; }
-  export QM_WL_SESSION=1
-  exec dbus-run-session -- bash "$0" "$@"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_with_session_bus "$@"
 # weston is the window manager here.
 export E2E_NO_WM=1
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init wayland "$@"
 
 for tool in weston weston-debug Xwayland; do
@@ -215,7 +210,8 @@ wl_start_app -u DISPLAY WAYLAND_DISPLAY="$WL_SOCKET" XDG_SESSION_TYPE=wayland
 read -r _ mx my mw mh pid role <<<"$MAIN"
 [ "$role" = xdg_toplevel ] && [ "$pid" = "$APP_PID" ] ||
   e2e_fail "with no X display the main window is not a Wayland window of quillmere: $MAIN"
-[ "$mw" = 585 ] && [ "$mh" = 303 ] || e2e_fail "the main window's client area is ${mw}x$mh, not 585x303"
+[ "$mw" = "${E2E_CLIENT[0]}" ] && [ "$mh" = "${E2E_CLIENT[1]}" ] ||
+  e2e_fail "the main window's client area is ${mw}x$mh, not ${E2E_CLIENT[0]}x${E2E_CLIENT[1]}"
 a11y text text 结果列表 >/dev/null
 
 text="wayland 123 abc"
