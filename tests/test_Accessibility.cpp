@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/LayoutResources.h"
+#include "tests/support/QtText.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
@@ -30,12 +31,11 @@ using testing_support::MessageBoxRecorder;
 using testing_support::OpenSslMd5;
 using testing_support::ProgramWindows;
 using testing_support::ResultLines;
+using testing_support::S;
 using testing_support::ScopedLocale;
 using testing_support::SharedProgramWindows;
 using testing_support::WaitForAllJobs;
 using testing_support::WaitUntil;
-
-std::string S(const QString& s) { return s.toStdString(); }
 
 QAccessibleInterface* Accessible(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
 

@@ -23,6 +23,7 @@
 #include "platform/SysUtils.h"
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMain.h"
 
@@ -42,11 +43,11 @@ struct ScopedConnection {
   ~ScopedConnection() { QObject::disconnect(connection); }
 };
 
-class MD5FileJob : public ::testing::Test {
+class MD5FileJob : public testing_support::JobFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(locale_.Ok()) << "C.UTF-8 is not available";
-    ASSERT_EQ(TThread::LiveCount(), 0);
+    JobFixture::SetUp();
+    if (HasFatalFailure()) return;
     title_ = Application->Title();
     Application->SetTitle("Quillmere!");
   }
@@ -67,10 +68,6 @@ class MD5FileJob : public ::testing::Test {
   }
 
   std::string title_;
-  testing_support::ScopedLocale locale_{"C.UTF-8"};
-  testing_support::TempDir dir_;
-  testing_support::MessageBoxRecorder boxes_;
-  testing_support::ProgramWindows windows_;
 };
 
 // ---- Success

@@ -17,27 +17,18 @@
 #include <tuple>
 
 #include "platform/qt/QtCharset.h"
+#include "tests/support/QtText.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
 
 namespace {
 
-// Qt values compared as text, so that failures show them legibly.
-std::string S(const QString& s) { return s.toStdString(); }
-std::string S(const QRect& r) {
-  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
-         "x" + std::to_string(r.height());
-}
-std::string S(const QSize& z) {
-  return std::to_string(z.width()) + "x" + std::to_string(z.height());
-}
-std::string S(const QPoint& p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
-
 using testing_support::CaptionOf;
 using testing_support::IsA;
 using testing_support::LayoutGeometry;
 using testing_support::MessageBoxRecorder;
+using testing_support::S;
 using testing_support::WaitUntil;
 
 QString U(const std::string& utf8) { return QString::fromStdString(utf8); }

@@ -13,8 +13,6 @@ class MessageBoxRecorder {
  public:
   MessageBoxRecorder();
   ~MessageBoxRecorder();
-  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
   const std::vector<MessageBoxRequest>& Shown() const { return shown_; }
   void Clear() { shown_.clear(); }
 

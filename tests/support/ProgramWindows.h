@@ -14,8 +14,6 @@ class ProgramWindows {
  public:
   ProgramWindows();
   ~ProgramWindows();
-  ProgramWindows(const ProgramWindows&) = delete;
-  ProgramWindows& operator=(const ProgramWindows&) = delete;
 };
 
 // The two windows for a whole suite: a fixture derived from it calls OpenWindows in its

@@ -43,11 +43,11 @@ if [ -z "${QM_E2E_INSIDE:-}" ]; then
 fi
 
 app_pid=""
-clip_pid=""
-# Only the program started here: the prefix's server may serve other tests at the same time.
+# Only the program and the helpers started here: the prefix's server may serve other tests at
+# the same time.
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null || true
+  e2e_stop_helpers || true
 }
 trap cleanup EXIT
 
@@ -117,36 +117,22 @@ copy_list() {
     sleep 0.5
     xdotool key Down Down Return
     sleep 0.5
-    copied="$(xclip -o -selection clipboard 2>/dev/null || true)"
+    copied="$(e2e_clip_get || true)"
     [ -n "$copied" ] && [ "$copied" != nothing ] && break
     sleep 0.5
   done
   printf '%s' "$copied"
 }
 
-# Puts $1 on the X clipboard, as a person's other program (or input method) would.
-clip_set() {
-  [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null || true
-  printf '%s' "$1" | xclip -selection clipboard -i -loops 0 &
-  clip_pid=$!
-  sleep 0.3
-}
-
 # Drags the file from a drag source at the screen's corner onto the results list.
 drop() {
-  local file="$1" tx ty i
+  local file="$1" source
   QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" "$dragsource" --title qm-src --at 10,10 --once \
     "$file" >"$work/dragsource.log" 2>&1 &
   wait_for 20 grep -q ready "$work/dragsource.log" || fail "the drag source did not start"
-  tx=$((X + E2E_CLIENT[0] / 2)) ty=$((Y + E2E_CLIENT[1] * 3 / 4))
-  xdotool mousemove --sync 60 40 mousedown 1
-  sleep 0.3
-  for i in $(seq 1 12); do
-    xdotool mousemove --sync $((60 + (tx - 60) * i / 12)) $((40 + (ty - 40) * i / 12))
-    sleep 0.05
-  done
-  sleep 0.5
-  xdotool mouseup 1
+  source="$(xdotool search --onlyvisible --name "^qm-src$" | head -1)"
+  [ -n "$source" ] || fail "the drag source has no window"
+  e2e_drag "$source" "$(main_window)" $((E2E_CLIENT[0] / 2)) $((E2E_CLIENT[1] * 3 / 4))
   wait_for 20 grep -q "drag ended" "$work/dragsource.log" || fail "the drag did not end"
   grep -q "drag ended: copy" "$work/dragsource.log" || fail "the drop was not taken as a copy"
   # The drag source goes 3 s after its drag; the keyboard then comes back to the program.
@@ -259,7 +245,7 @@ names_run() {
   # --- 7. A typed text the code page cannot hold: refused in Chinese, no line -------------
   local text refused code_point
   if [ "$page" = 936 ]; then text="MD5 😀" code_point=U+1F600; else text="MD5 中文" code_point=U+4E2D; fi
-  clip_set "$text"
+  e2e_clip_set "$text"
   click_at "${E2E_STRING_BOX[@]}"
   xdotool key ctrl+a ctrl+v
   wait_for 10 string_box_is "$text" || fail "the string box holds '$(edit_text 3)'"
@@ -362,7 +348,7 @@ close_app "a plain close"
 # --- 4. Code page 936: Chinese pasted in, and the comparison window -----------------------
 chinese="你好，世界 Quillmere"
 start_app zh_CN.UTF-8
-clip_set "$chinese"
+e2e_clip_set "$chinese"
 click_at "${E2E_STRING_BOX[@]}"
 xdotool key ctrl+a ctrl+v
 wait_for 10 string_box_is "$chinese" ||
