@@ -98,14 +98,7 @@ drop_waiting_job() {
 # end_by_signal SIGNAL: sends it and waits, at most 15 s, for the process to end.
 end_by_signal() {
   kill "-$1" "$APP_PID"
-  local deadline=$((SECONDS + 15))
-  while kill -0 "$APP_PID" 2>/dev/null; do
-    [ "$SECONDS" -le "$deadline" ] || e2e_fail "quillmere still runs 15 s after SIG$1"
-    sleep 0.1
-  done
-  APP_STATUS=0
-  wait "$APP_PID" || APP_STATUS=$?
-  APP_PID=""
+  e2e_wait_app_end 15 "15 s after SIG$1"
 }
 
 # check_pasted WAY: the line copied is what another process pastes now.

@@ -220,9 +220,15 @@ e2e_close_app() {
   local seconds="${1:-15}"
   e2e_activate "$APP_WID"
   xdotool key --clearmodifiers alt+F4
-  local deadline=$((SECONDS + seconds))
+  e2e_wait_app_end "$seconds" "${seconds}s after its window was closed"
+}
+
+# e2e_wait_app_end SECONDS WHEN: waits, at most SECONDS (a guard against a hang), for quillmere
+# to end; past that, fails with "quillmere still runs WHEN". Sets APP_STATUS.
+e2e_wait_app_end() {
+  local deadline=$((SECONDS + $1))
   while kill -0 "$APP_PID" 2>/dev/null; do
-    [ "$SECONDS" -le "$deadline" ] || e2e_fail "quillmere still runs ${seconds}s after its window was closed"
+    [ "$SECONDS" -le "$deadline" ] || e2e_fail "quillmere still runs $2"
     sleep 0.1
   done
   APP_STATUS=0

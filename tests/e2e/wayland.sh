@@ -318,14 +318,7 @@ while [ -n "$(wl_view "window 'MD5值比较'")" ]; do
   sleep 0.2
 done
 wl_click $((mx + mw - 17)) $((my - WL_FRAME_TOP + 15))
-deadline=$((SECONDS + 15))
-while kill -0 "$APP_PID" 2>/dev/null; do
-  [ "$SECONDS" -le "$deadline" ] || e2e_fail "quillmere still runs 15s after its close button was pressed"
-  sleep 0.1
-done
-APP_STATUS=0
-wait "$APP_PID" || APP_STATUS=$?
-APP_PID=""
+e2e_wait_app_end 15 "15s after its close button was pressed"
 e2e_check_clean_exit
 wl_log "closed from its frame: status 0, nothing on stderr"
 wl_stop
