@@ -136,7 +136,7 @@ void DigestFileRow(Env& env, Table& table) {
   bench::CreateCachedFile(path, bytes, 2);
   bench::EnsureMainWindow();
 
-  const std::string expected = bench::Md5sumOf(path);
+  const std::string expected = bench::Md5sumOfFile(path);
   if (bench::DigestFileOnWorker(path) != expected) {
     throw std::runtime_error("DigestFile and md5sum disagree on " + path);
   }
@@ -226,7 +226,7 @@ void ColdRows(Env& env, Table& table) {
     return;
   }
   bench::EnsureMainWindow();
-  const std::string expected = bench::Md5sumOf(path);
+  const std::string expected = bench::Md5sumOfFile(path);
   std::vector<double> ours, drops, theirs;
   double worst_cached = 0;
   auto cold = [&](const std::function<void()>& fn) {

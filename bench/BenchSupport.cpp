@@ -74,42 +74,27 @@ double BestOf(int runs, const std::function<void()>& fn) {
 }
 
 double ChildSeconds(const std::vector<std::string>& argv, double* cpu_seconds) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  testing_support::ChildCommand command;
+  command.argv = argv;
+  command.search_path = true;
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  command.stdout_fd = null;
   int status = 0;
   double s = Seconds([&] {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int null = ::open("/dev/null", O_WRONLY);
-      if (null >= 0) ::dup2(null, 1);
-      ::execvp(args[0], args.data());
-      ::_exit(127);
+    pid_t pid = testing_support::StartChild(command);
+    if (pid < 0) {
+      if (null >= 0) ::close(null);
+      throw std::runtime_error("fork failed");
     }
-    if (pid < 0) throw std::runtime_error("fork failed");
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
     if (cpu_seconds) *cpu_seconds = CpuSeconds(usage);
   });
+  if (null >= 0) ::close(null);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error(argv[0] + " failed");
   }
   return s;
-}
-
-TempDir::TempDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmere-bench-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) throw std::runtime_error(pattern + ": " + std::strerror(errno));
-  path_ = buf.data();
-}
-
-TempDir::~TempDir() {
-  const std::string command = "rm -rf '" + path_ + "'";
-  if (std::system(command.c_str()) != 0)
-    std::fprintf(stderr, "could not remove %s\n", path_.c_str());
 }
 
 void CreateCachedFile(const std::string& path, std::uint64_t bytes, std::uint64_t seed) {
@@ -222,21 +207,6 @@ std::string DigestFileOnWorker(const std::string& path) {
   worker.join();
   if (error) std::rethrow_exception(error);
   return out;
-}
-
-std::string Md5sumOf(const std::string& path) {
-  const std::string command = "md5sum -b '" + path + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {};
-  char line[512] = {};
-  bool got = std::fgets(line, sizeof line, pipe) != nullptr;
-  ::pclose(pipe);
-  if (!got || std::strlen(line) < 32) return {};
-  std::string hex(line, 32);
-  for (char& c : hex) {
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return hex;
 }
 
 std::string Format(const char* fmt, ...) {

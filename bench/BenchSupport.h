@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "bench/EngineLoop.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Md5sum.h"
+#include "tests/support/TempDir.h"
 
 namespace bench {
 
@@ -42,18 +45,8 @@ double ChildSeconds(const std::vector<std::string>& argv, double* cpu_seconds = 
 // The CPU time this process has used so far, all its threads', user and system.
 double ProcessCpuSeconds();
 
-// A folder of its own under $TMPDIR (or /tmp), removed with its files when destroyed.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+// A folder of its own, removed with its files when destroyed: the tests' own.
+using testing_support::TempDir;
 
 // Writes bytes of noise to path and reads it back once, so it sits in the page cache.
 void CreateCachedFile(const std::string& path, std::uint64_t bytes, std::uint64_t seed);
@@ -76,8 +69,8 @@ RssSample SampleResident(const std::function<void()>& fn);
 void EnsureMainWindow();
 // DigestFile on a worker thread, as the program runs it; the hex digest.
 std::string DigestFileOnWorker(const std::string& path);
-// md5sum's hex digest of path, upper case.
-std::string Md5sumOf(const std::string& path);
+// md5sum's hex digest of path, upper case: the tests' oracle.
+using testing_support::Md5sumOfFile;
 
 std::string Format(const char* fmt, ...);
 

@@ -1,10 +1,8 @@
 #include "bench/DropRows.h"
 
 #include <QCoreApplication>
-#include <QDropEvent>
 #include <QEventLoop>
 #include <QMetaObject>
-#include <QMimeData>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -17,6 +15,7 @@
 
 #include "bench/BenchSupport.h"
 #include "platform/Thread.h"
+#include "tests/support/Drop.h"
 #include "ui/frmMain.h"
 
 namespace bench {
@@ -25,18 +24,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void Drop(const std::vector<std::string>& paths) {
-  std::string list;
-  for (const std::string& p : paths) list += "file://" + p + "\r\n";  // plain names only
-  QMimeData mime;
-  mime.setData(QStringLiteral("text/uri-list"),
-               QByteArray(list.data(), static_cast<qsizetype>(list.size())));
-  QWidget* target = FormMain->Widget();
-  QPoint at(target->width() / 2, target->height() / 2);
-  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &enter);
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &drop);
-  if (!drop.isAccepted()) throw std::runtime_error("the main window refused a drop");
+  if (!testing_support::DropFilesOnMainWindow(paths))
+    throw std::runtime_error("the main window refused a drop");
 }
 
 // A real message loop, as the program runs, checked every few milliseconds: a loop of

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/Xmd5.h"
+#include "tests/support/Hex.h"
 
 namespace bench {
 
@@ -21,14 +22,6 @@ std::string EngineDigest(const unsigned char* data, std::uint64_t len) {
   return EngineDigestOf<TMD5Context>(data, len);
 }
 
-std::string HexOf(const unsigned char* digest) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (int i = 0; i < 16; i++) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 0x0f];
-  }
-  return hex;
-}
+std::string HexOf(const unsigned char* digest) { return testing_support::UpperHex(digest, 16); }
 
 }  // namespace bench

@@ -1,5 +1,6 @@
 #include "bench/Win32Rows.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,22 +36,17 @@ class WineSession {
     // A binary that ended early must not end the benchmark when it is written to.
     std::signal(SIGPIPE, SIG_IGN);
     int to_child[2], from_child[2];
-    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) {
+    // Close-on-exec: the script holds only its own ends, as its standard input and output.
+    if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
       failure_ = "no pipe";
       return;
     }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(to_child[0], 0);
-      ::dup2(from_child[1], 1);
-      ::close(to_child[0]);
-      ::close(to_child[1]);
-      ::close(from_child[0]);
-      ::close(from_child[1]);
-      const std::string script = QM_SOURCE_DIR "/bench/windows/run-under-wine.sh";
-      ::execlp("bash", "bash", script.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    testing_support::ChildCommand command;
+    command.argv = {"bash", QM_SOURCE_DIR "/bench/windows/run-under-wine.sh", exe};
+    command.search_path = true;
+    command.stdin_fd = to_child[0];
+    command.stdout_fd = from_child[1];
+    pid_ = testing_support::StartChild(command);
     ::close(to_child[0]);
     ::close(from_child[1]);
     if (pid_ < 0) {
@@ -167,7 +163,7 @@ void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t sc
   std::string data_digest;
   if (drop) {
     CreateCachedFile(path, bytes, 6);
-    file_digest = Md5sumOf(path);
+    file_digest = Md5sumOfFile(path);
   }
   if (engine) {
     // The bytes the Windows binary makes too: the Md5Engine row's.

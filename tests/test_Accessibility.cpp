@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/LayoutResources.h"
+#include "tests/support/QtText.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
@@ -30,11 +31,11 @@ using testing_support::MessageBoxRecorder;
 using testing_support::OpenSslMd5;
 using testing_support::ProgramWindows;
 using testing_support::ResultLines;
+using testing_support::S;
 using testing_support::ScopedLocale;
+using testing_support::SharedProgramWindows;
 using testing_support::WaitForAllJobs;
 using testing_support::WaitUntil;
-
-std::string S(const QString& s) { return s.toStdString(); }
 
 QAccessibleInterface* Accessible(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
 
@@ -100,15 +101,7 @@ const SpokenControl kSpoken[] = {
     {true, "chkCaseSen", QAccessible::CheckBox, "大小写敏感", nullptr},
 };
 
-class WithWindows {
- protected:
-  static void OpenWindows() { windows_ = std::make_unique<ProgramWindows>(); }
-  static void CloseWindows() { windows_.reset(); }
-  static std::unique_ptr<ProgramWindows> windows_;
-};
-std::unique_ptr<ProgramWindows> WithWindows::windows_;
-
-class SpokenAs : public WithWindows, public ::testing::TestWithParam<SpokenControl> {
+class SpokenAs : public SharedProgramWindows, public ::testing::TestWithParam<SpokenControl> {
  protected:
   static void SetUpTestSuite() { OpenWindows(); }
   static void TearDownTestSuite() { CloseWindows(); }
@@ -140,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(BothWindows, SpokenAs, ::testing::ValuesIn(kSpoken),
                                   param_info.param.name;
                          });
 
-class Spoken : public WithWindows, public ::testing::Test {
+class Spoken : public SharedProgramWindows, public ::testing::Test {
  protected:
   static void SetUpTestSuite() { OpenWindows(); }
   static void TearDownTestSuite() { CloseWindows(); }

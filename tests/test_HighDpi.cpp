@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/QtText.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
@@ -26,12 +27,8 @@
 namespace {
 
 using testing_support::ProgramWindows;
+using testing_support::S;
 using testing_support::WaitUntil;
-
-std::string S(const QRect& r) {
-  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
-         "x" + std::to_string(r.height());
-}
 
 struct Scale {
   const char* label;

@@ -20,6 +20,7 @@
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
 #include "platform/posix/PosixError.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
@@ -43,17 +44,8 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
   return v;
 }
 
-class ConcurrencyJobs : public ::testing::Test {
+class ConcurrencyJobs : public testing_support::JobFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(locale_.Ok()) << "C.UTF-8 is not available";
-    ASSERT_EQ(TThread::LiveCount(), 0);
-  }
-
-  testing_support::ScopedLocale locale_{"C.UTF-8"};
-  testing_support::TempDir dir_;
-  testing_support::MessageBoxRecorder boxes_;
-  testing_support::ProgramWindows windows_;
   ReadGate gate_;  // destroyed first: releases what a failed test left held, before the
                    // windows wait for every job to end
 };

@@ -34,6 +34,7 @@
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
 #include "platform/posix/PosixError.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
@@ -138,17 +139,8 @@ std::pair<std::string, std::string> MakeFailingFile(const TempDir& dir, ReadGate
   return {path, SystemErrorText(err)};
 }
 
-class ConcurrencyLoad : public ::testing::Test {
+class ConcurrencyLoad : public testing_support::JobFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(locale_.Ok()) << "C.UTF-8 is not available";
-    ASSERT_EQ(TThread::LiveCount(), 0);
-  }
-
-  testing_support::ScopedLocale locale_{"C.UTF-8"};
-  TempDir dir_;
-  testing_support::MessageBoxRecorder boxes_;
-  testing_support::ProgramWindows windows_;
   ReadGate gate_;  // destroyed first: nothing stays held while the windows wait for the jobs
 };
 

@@ -25,6 +25,7 @@
 #include "platform/UiThread.h"
 #include "platform/posix/PosixError.h"
 #include "tests/support/FileTestSupport.h"
+#include "tests/support/JobFixture.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMain.h"
 
@@ -44,11 +45,11 @@ struct ScopedConnection {
   ~ScopedConnection() { QObject::disconnect(connection); }
 };
 
-class MD5FileJob : public ::testing::Test {
+class MD5FileJob : public testing_support::JobFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(locale_.Ok()) << "C.UTF-8 is not available";
-    ASSERT_EQ(TThread::LiveCount(), 0);
+    JobFixture::SetUp();
+    if (HasFatalFailure()) return;
     title_ = Application->Title();
     Application->SetTitle("Quillmere!");
   }
@@ -69,10 +70,6 @@ class MD5FileJob : public ::testing::Test {
   }
 
   std::string title_;
-  testing_support::ScopedLocale locale_{"C.UTF-8"};
-  testing_support::TempDir dir_;
-  testing_support::MessageBoxRecorder boxes_;
-  testing_support::ProgramWindows windows_;
 };
 
 // ---- Success

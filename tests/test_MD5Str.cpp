@@ -18,6 +18,8 @@
 
 #include "platform/Thread.h"
 #include "platform/qt/QtCharset.h"
+#include "tests/support/JobFixture.h"
+#include "tests/support/QtText.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
@@ -26,6 +28,7 @@ namespace {
 
 using testing_support::OpenSslMd5;
 using testing_support::ResultLines;
+using testing_support::S;
 using testing_support::WaitForAllJobs;
 
 // Types utf8 into the string box as the user would: Qt's text, which the layer converts.
@@ -35,8 +38,6 @@ void TypeIntoStringBox(const std::string& utf8) {
 }
 
 void PressCompute() { FormMain->btnMD5StrCompute->Click(); }
-
-std::string S(const QString& s) { return s.toStdString(); }
 
 // The bytes of utf8 in charset, by the C library's converter.
 std::string Encode(const std::string& utf8, const char* charset) {
@@ -73,17 +74,9 @@ bool Encodable(const std::string& utf8, const char* charset) {
 }
 
 // The locale is set by each test: the process's own may be "C", which holds no Chinese.
-class MD5StrJob : public ::testing::Test {
+class MD5StrJob : public testing_support::JobFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(locale_.Ok()) << "C.UTF-8 is not available";
-    ASSERT_EQ(TThread::LiveCount(), 0);
-  }
   void TearDown() override { EXPECT_EQ(Screen->Cursor(), crDefault) << "busy cursor left"; }
-
-  testing_support::ScopedLocale locale_{"C.UTF-8"};
-  testing_support::MessageBoxRecorder boxes_;
-  testing_support::ProgramWindows windows_;
 };
 
 TEST_F(MD5StrJob, EmptyBoxGivesTheDigestOfNothingAndThreeSpaces) {

@@ -181,31 +181,12 @@ class Child {
         const std::vector<std::pair<std::string, std::optional<std::string>>>& env) {
     out_ = OpenScratch();
     err_ = OpenScratch();
-    std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e) {
-      std::string var = *e;
-      std::string key = var.substr(0, var.find('='));
-      bool changed = false;
-      for (const auto& kv : env) changed = changed || kv.first == key;
-      if (!changed) vars.push_back(var);
-    }
-    for (const auto& kv : env) {
-      if (kv.second) vars.push_back(kv.first + "=" + *kv.second);
-    }
-    std::vector<std::string> argv_strings = args;
-    std::vector<char*> argv, envp;
-    for (std::string& a : argv_strings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    // Everything is built before fork: between fork and exec only system calls.
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out_, 1);
-      ::dup2(err_, 2);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
+    testing_support::ChildCommand command;
+    command.argv = args;
+    command.env = env;
+    command.stdout_fd = out_;
+    command.stderr_fd = err_;
+    pid_ = testing_support::StartChild(command);
   }
   ~Child() {
     if (pid_ > 0 && !ended_) {
@@ -305,17 +286,16 @@ class PrivateXServer {
     int fds[2];
     if (::pipe(fds) != 0) return;
     std::string fd_arg = std::to_string(fds[1]);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 0);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execl(xvfb, "Xvfb", "-displayfd", fd_arg.c_str(), "-screen", "0", "1024x768x24",
-              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    // Only the write end goes to the server.
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    testing_support::ChildCommand command;
+    command.program = xvfb;
+    command.argv = {"Xvfb",        "-displayfd", fd_arg, "-screen", "0",
+                    "1024x768x24", "-nolisten",  "tcp",  "-noreset"};
+    command.stdin_fd = command.stdout_fd = command.stderr_fd = null;
+    pid_ = testing_support::StartChild(command);
+    if (null >= 0) ::close(null);
     ::close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};

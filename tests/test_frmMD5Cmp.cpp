@@ -17,27 +17,18 @@
 #include <tuple>
 
 #include "platform/qt/QtCharset.h"
+#include "tests/support/QtText.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
 
 namespace {
 
-// Qt values compared as text, so that failures show them legibly.
-std::string S(const QString& s) { return s.toStdString(); }
-std::string S(const QRect& r) {
-  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
-         "x" + std::to_string(r.height());
-}
-std::string S(const QSize& z) {
-  return std::to_string(z.width()) + "x" + std::to_string(z.height());
-}
-std::string S(const QPoint& p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
-
 using testing_support::CaptionOf;
 using testing_support::IsA;
+using testing_support::LayoutGeometry;
 using testing_support::MessageBoxRecorder;
-using testing_support::ProgramWindows;
+using testing_support::S;
 using testing_support::WaitUntil;
 
 QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -46,17 +37,13 @@ QLineEdit* Box(TEdit* edit) { return qobject_cast<QLineEdit*>(edit->Widget()); }
 QCheckBox* Check(TCheckBox* box) { return qobject_cast<QCheckBox*>(box->Widget()); }
 
 // The two windows, for a whole suite; each test starts with the comparison window closed.
-class WithWindows {
+class WithWindows : public testing_support::SharedProgramWindows {
  protected:
-  static void OpenWindows() { windows_ = std::make_unique<ProgramWindows>(); }
-  static void CloseWindows() { windows_.reset(); }
   static void StartClosed() {
     FormMD5Cmp->Hide();
     FormMain->mmoMD5->Lines()->Clear();
   }
-  static std::unique_ptr<ProgramWindows> windows_;
 };
-std::unique_ptr<ProgramWindows> WithWindows::windows_;
 
 // ---- Layout
 
@@ -65,7 +52,6 @@ struct ControlRow {
   const char* vcl_class;
   bool (*is_class)(TComponent*);
   const char* qt_class;
-  QRect geometry;
   const char* caption;
   int tab_order;
 };
@@ -73,14 +59,13 @@ struct ControlRow {
 void PrintTo(const ControlRow& row, std::ostream* os) { *os << row.name; }
 
 const ControlRow kCmpControls[] = {
-    {"Label1", "TLabel", &IsA<TLabel>, "QLabel", QRect(16, 24, 48, 12), "MD5值1：", -1},
-    {"lbl1", "TLabel", &IsA<TLabel>, "QLabel", QRect(16, 56, 48, 12), "MD5值2：", -1},
-    {"edtMD51", "TEdit", &IsA<TEdit>, "QLineEdit", QRect(64, 24, 225, 20), "", 0},
-    {"edtMD52", "TEdit", &IsA<TEdit>, "QLineEdit", QRect(64, 56, 225, 20), "", 1},
-    {"btnMD5Cmp", "TButton", &IsA<TButton>, "QPushButton", QRect(80, 108, 75, 20), "比较", 2},
-    {"btnClose", "TButton", &IsA<TButton>, "QPushButton", QRect(168, 108, 75, 20), "关闭", 3},
-    {"chkCaseSen", "TCheckBox", &IsA<TCheckBox>, "QCheckBox", QRect(64, 80, 97, 17), "大小写敏感",
-     4},
+    {"Label1", "TLabel", &IsA<TLabel>, "QLabel", "MD5值1：", -1},
+    {"lbl1", "TLabel", &IsA<TLabel>, "QLabel", "MD5值2：", -1},
+    {"edtMD51", "TEdit", &IsA<TEdit>, "QLineEdit", "", 0},
+    {"edtMD52", "TEdit", &IsA<TEdit>, "QLineEdit", "", 1},
+    {"btnMD5Cmp", "TButton", &IsA<TButton>, "QPushButton", "比较", 2},
+    {"btnClose", "TButton", &IsA<TButton>, "QPushButton", "关闭", 3},
+    {"chkCaseSen", "TCheckBox", &IsA<TCheckBox>, "QCheckBox", "大小写敏感", 4},
 };
 
 class CmpWindowControl : public WithWindows, public ::testing::TestWithParam<ControlRow> {
@@ -101,7 +86,7 @@ TEST_P(CmpWindowControl, MatchesTheLayout) {
   EXPECT_TRUE(w->inherits(row.qt_class)) << w->metaObject()->className();
   EXPECT_EQ(control->Parent(), FormMD5Cmp);
   EXPECT_EQ(w->parentWidget(), FormMD5Cmp->Widget());
-  EXPECT_EQ(S(w->geometry()), S(row.geometry));
+  EXPECT_EQ(S(w->geometry()), S(LayoutGeometry("TFORMMD5CMP", row.name)));
   EXPECT_TRUE(FormMD5Cmp->Widget()->rect().contains(w->geometry())) << "sticks out of the window";
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(w->isEnabled());

@@ -21,44 +21,28 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Layout.h"
+#include "tests/support/QtText.h"
 #include "tests/support/TestSupport.h"
 #include "ui/frmMain.h"
 
 namespace {
 
-// Qt values compared as text, so that failures show them legibly.
-std::string S(const QString& s) { return s.toStdString(); }
-std::string S(const QRect& r) {
-  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
-         "x" + std::to_string(r.height());
-}
-std::string S(const QSize& z) {
-  return std::to_string(z.width()) + "x" + std::to_string(z.height());
-}
-
 using testing_support::CaptionOf;
+using testing_support::IntOf;
 using testing_support::IsA;
-using testing_support::ProgramWindows;
+using testing_support::LayoutGeometry;
+using testing_support::LayoutOf;
+using testing_support::S;
+using testing_support::SharedProgramWindows;
 using testing_support::WaitUntil;
-
-class WithMainWindow {
- protected:
-  static void OpenWindows() {
-    windows_ = std::make_unique<ProgramWindows>();
-    ASSERT_TRUE(WaitUntil([] { return FormMain->Widget()->isVisible(); }));
-  }
-  static void CloseWindows() { windows_.reset(); }
-  static std::unique_ptr<ProgramWindows> windows_;
-};
-std::unique_ptr<ProgramWindows> WithMainWindow::windows_;
 
 struct ControlRow {
   const char* name;
   const char* vcl_class;
   bool (*is_class)(TComponent*);
   const char* qt_class;
-  const char* parent;  // "" for the window; nullptr for a component that is not visual
-  QRect geometry;
+  const char* parent;   // "" for the window; nullptr for a component that is not visual
   const char* caption;  // nullptr: none to check
   int tab_order;        // -1: takes no part in the tab order
   std::function<void(TComponent*)> settings;
@@ -67,7 +51,7 @@ struct ControlRow {
 void PrintTo(const ControlRow& row, std::ostream* os) { *os << row.name; }
 
 const ControlRow kMainControls[] = {
-    {"mmoMD5", "TMemo", &IsA<TMemo>, "QPlainTextEdit", "", QRect(8, 160, 569, 137), nullptr, 0,
+    {"mmoMD5", "TMemo", &IsA<TMemo>, "QPlainTextEdit", "", nullptr, 0,
      [](TComponent* c) {
        auto* memo = static_cast<TMemo*>(c);
        auto* edit = qobject_cast<QPlainTextEdit*>(memo->Widget());
@@ -92,14 +76,11 @@ const ControlRow kMainControls[] = {
        EXPECT_EQ(memo->PopupMenu(), FormMain->pm1);
        EXPECT_EQ(edit->contextMenuPolicy(), Qt::CustomContextMenu);
      }},
-    {"grp1", "TGroupBox", &IsA<TGroupBox>, "QGroupBox", "", QRect(8, 8, 569, 89), "文件MD5", 1,
-     nullptr},
-    {"lbl1", "TLabel", &IsA<TLabel>, "QLabel", "grp1", QRect(8, 24, 306, 12),
+    {"grp1", "TGroupBox", &IsA<TGroupBox>, "QGroupBox", "", "文件MD5", 1, nullptr},
+    {"lbl1", "TLabel", &IsA<TLabel>, "QLabel", "grp1",
      "拖放任意文件到本窗口中，将自动生成其对应的 MD5 值。", -1, nullptr},
-    {"lbl2", "TLabel", &IsA<TLabel>, "QLabel", "grp1", QRect(8, 40, 60, 12), "正在处理：", -1,
-     nullptr},
-    {"edtMD5FileName", "TEdit", &IsA<TEdit>, "QLineEdit", "grp1", QRect(71, 40, 489, 20), nullptr,
-     0,
+    {"lbl2", "TLabel", &IsA<TLabel>, "QLabel", "grp1", "正在处理：", -1, nullptr},
+    {"edtMD5FileName", "TEdit", &IsA<TEdit>, "QLineEdit", "grp1", nullptr, 0,
      [](TComponent* c) {
        auto* edit = static_cast<TEdit*>(c);
        auto* line = qobject_cast<QLineEdit*>(edit->Widget());
@@ -110,8 +91,7 @@ const ControlRow kMainControls[] = {
        EXPECT_EQ(line->palette().color(QPalette::Active, QPalette::Base),
                  FormMain->Widget()->palette().color(QPalette::Active, QPalette::Window));
      }},
-    {"pbMD5Process", "TProgressBar", &IsA<TProgressBar>, "QProgressBar", "grp1",
-     QRect(71, 67, 489, 12), nullptr, 1,
+    {"pbMD5Process", "TProgressBar", &IsA<TProgressBar>, "QProgressBar", "grp1", nullptr, 1,
      [](TComponent* c) {
        auto* pb = static_cast<TProgressBar*>(c);
        auto* bar = qobject_cast<QProgressBar*>(pb->Widget());
@@ -122,19 +102,17 @@ const ControlRow kMainControls[] = {
        EXPECT_EQ(bar->maximum(), 100);
        EXPECT_FALSE(bar->isTextVisible()) << "a plain bar, no percentage";
      }},
-    {"grp2", "TGroupBox", &IsA<TGroupBox>, "QGroupBox", "", QRect(8, 104, 569, 49), "字符串MD5", 2,
-     nullptr},
-    {"edtMD5String", "TEdit", &IsA<TEdit>, "QLineEdit", "grp2", QRect(71, 16, 425, 20), "", 0,
+    {"grp2", "TGroupBox", &IsA<TGroupBox>, "QGroupBox", "", "字符串MD5", 2, nullptr},
+    {"edtMD5String", "TEdit", &IsA<TEdit>, "QLineEdit", "grp2", "", 0,
      [](TComponent* c) {
        auto* line = qobject_cast<QLineEdit*>(static_cast<TEdit*>(c)->Widget());
        ASSERT_NE(line, nullptr);
        EXPECT_FALSE(line->isReadOnly());
        EXPECT_TRUE(line->isEnabled());
      }},
-    {"btnMD5StrCompute", "TButton", &IsA<TButton>, "QPushButton", "grp2", QRect(505, 16, 55, 20),
-     "计算", 1,
+    {"btnMD5StrCompute", "TButton", &IsA<TButton>, "QPushButton", "grp2", "计算", 1,
      [](TComponent* c) { EXPECT_TRUE(static_cast<TButton*>(c)->Widget()->isEnabled()); }},
-    {"pm1", "TPopupMenu", &IsA<TPopupMenu>, "QMenu", nullptr, QRect(), nullptr, -1,
+    {"pm1", "TPopupMenu", &IsA<TPopupMenu>, "QMenu", nullptr, nullptr, -1,
      [](TComponent* c) {
        auto* pm = static_cast<TPopupMenu*>(c);
        EXPECT_EQ(pm->AutoHotkeys(), maManual);
@@ -150,7 +128,7 @@ const ControlRow kMainControls[] = {
      }},
 };
 
-class MainWindowControl : public WithMainWindow, public ::testing::TestWithParam<ControlRow> {
+class MainWindowControl : public SharedProgramWindows, public ::testing::TestWithParam<ControlRow> {
  protected:
   static void SetUpTestSuite() { OpenWindows(); }
   static void TearDownTestSuite() { CloseWindows(); }
@@ -173,7 +151,7 @@ TEST_P(MainWindowControl, MatchesTheLayout) {
     ASSERT_NE(parent, nullptr);
     EXPECT_EQ(control->Parent(), parent);
     EXPECT_EQ(w->parentWidget(), parent->Widget());
-    EXPECT_EQ(S(w->geometry()), S(row.geometry));
+    EXPECT_EQ(S(w->geometry()), S(LayoutGeometry("TFORMMAIN", row.name)));
     EXPECT_TRUE(parent->Widget()->rect().contains(w->geometry()))
         << "sticks out of " << (*row.parent ? row.parent : "the window");
     EXPECT_TRUE(w->isVisible());
@@ -198,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Layout, MainWindowControl, ::testing::ValuesIn(kMainCon
                            return std::string(param_info.param.name);
                          });
 
-class MainWindow : public WithMainWindow, public ::testing::Test {
+class MainWindow : public SharedProgramWindows, public ::testing::Test {
  protected:
   static void SetUpTestSuite() { OpenWindows(); }
   static void TearDownTestSuite() { CloseWindows(); }
@@ -230,13 +208,16 @@ TEST_F(MainWindow, NoControlRunsIntoAnother) {
 TEST_F(MainWindow, IsAFixedSizeCentredWindowWithoutMaximise) {
   QWidget* w = FormMain->Widget();
   EXPECT_EQ(S(w->windowTitle()), "Quillmere 1.0 Build 100308 - Vantrelle      ");
-  EXPECT_EQ(S(w->size()), S(QSize(585, 303)));
-  EXPECT_EQ(FormMain->ClientWidth(), 585);
-  EXPECT_EQ(FormMain->ClientHeight(), 303);
-  EXPECT_EQ(S(w->minimumSize()), S(QSize(585, 303)));
-  EXPECT_EQ(S(w->maximumSize()), S(QSize(585, 303)));
-  w->resize(700, 400);
-  EXPECT_EQ(S(w->size()), S(QSize(585, 303))) << "the window can be resized";
+  const platform::LayoutObject layout = LayoutOf("TFORMMAIN");
+  const QSize client(IntOf(layout, "ClientWidth"), IntOf(layout, "ClientHeight"));
+  ASSERT_FALSE(client.isEmpty()) << "the layout gives no client size";
+  EXPECT_EQ(S(w->size()), S(client));
+  EXPECT_EQ(FormMain->ClientWidth(), client.width());
+  EXPECT_EQ(FormMain->ClientHeight(), client.height());
+  EXPECT_EQ(S(w->minimumSize()), S(client));
+  EXPECT_EQ(S(w->maximumSize()), S(client));
+  w->resize(client + QSize(115, 97));
+  EXPECT_EQ(S(w->size()), S(client)) << "the window can be resized";
 
   Qt::WindowFlags flags = w->windowFlags();
   EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "without it Qt shows every button anyway";

@@ -10,13 +10,8 @@
 # Usage: accessibility.sh QUILLMERE_BIN DRAGSOURCE_BIN OUT_DIR
 set -uo pipefail
 # Inside the X session, a session bus of its own (the accessibility bus is started from it).
-if [ "${QM_E2E_INSIDE:-0}" = 1 ] && [ -z "${QM_A11Y_SESSION:-}" ]; then
-  command -v dbus-run-session >/dev/null 2>&1 ||
-    { echo "dbus-run-session not found: run scripts/install-deps.sh" >&2; exit 1; }
-  export QM_A11Y_SESSION=1
-  exec dbus-run-session -- bash "$0" "$@"
-fi
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_with_session_bus "$@"
 e2e_init accessibility "$@"
 
 A11Y=(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/accessibility.py")

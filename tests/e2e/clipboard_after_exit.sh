@@ -10,13 +10,8 @@
 # Usage: clipboard_after_exit.sh QUILLMERE_BIN DRAGSOURCE_BIN OUT_DIR
 set -uo pipefail
 # Inside the X session, a session bus of its own: xfsettingsd reads its settings through it.
-if [ "${QM_E2E_INSIDE:-0}" = 1 ] && [ -z "${QM_CLIPBOARD_SESSION:-}" ]; then
-  command -v dbus-run-session >/dev/null 2>&1 ||
-    { echo "dbus-run-session not found: run scripts/install-deps.sh" >&2; exit 1; }
-  export QM_CLIPBOARD_SESSION=1
-  exec dbus-run-session -- bash "$0" "$@"
-fi
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_with_session_bus "$@"
 e2e_init clipboard "$@"
 command -v xfsettingsd >/dev/null 2>&1 ||
   e2e_fail "xfsettingsd not found (xfce4-settings): run scripts/install-deps.sh"
@@ -103,14 +98,7 @@ drop_waiting_job() {
 # end_by_signal SIGNAL: sends it and waits, at most 15 s, for the process to end.
 end_by_signal() {
   kill "-$1" "$APP_PID"
-  local deadline=$((SECONDS + 15))
-  while kill -0 "$APP_PID" 2>/dev/null; do
-    [ "$SECONDS" -le "$deadline" ] || e2e_fail "quillmere still runs 15 s after SIG$1"
-    sleep 0.1
-  done
-  APP_STATUS=0
-  wait "$APP_PID" || APP_STATUS=$?
-  APP_PID=""
+  e2e_wait_app_end 15 "15 s after SIG$1"
 }
 
 # check_pasted WAY: the line copied is what another process pastes now.

@@ -1,6 +1,7 @@
-# Shared by the end-to-end scripts (and scripts/headless-demo.sh): a private X session
-# (scripts/xvfb-session.sh), the real program, and the steps a person takes with mouse and
-# keyboard, done with xdotool; the system clipboard is read from here with xclip.
+# Shared by the end-to-end scripts of both systems (and scripts/headless-demo.sh): a private X
+# session (scripts/xvfb-session.sh), the real program, and the steps a person takes with mouse
+# and keyboard, done with xdotool; the system clipboard is read from here with xclip; the
+# layouts' coordinates, waits and the md5sum oracle. The Windows scripts source it for those.
 #
 # A script sources this, then calls:  e2e_init NAME "$@"
 # with its arguments QUILLMERE_BIN DRAGSOURCE_BIN OUT_DIR. e2e_init re-runs the script
@@ -10,22 +11,80 @@
 
 E2E_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
-# Client coordinates from the layouts, ui/frmMain.dfm and ui/frmMD5Cmp.dfm; controls in a
-# group box are offset by the box's position.
-E2E_NAME_BOX=(323 58)      # edtMD5FileName: grp1 (8,8) + (71,40), 489x20
-E2E_STRING_BOX=(283 130)   # edtMD5String: grp2 (8,104) + (71,16), 425x20
-E2E_COMPUTE=(540 130)      # btnMD5StrCompute: grp2 + (505,16), 55x20
-E2E_LIST=(8 160 569 137)   # mmoMD5: left, top, width, height
+# e2e_layout_rect FORM NAME: "left top width height" of control NAME in the client area of the
+# window laid out in ui/FORM.dfm; a control in a group box is offset by the box's place.
+e2e_layout_rect() {
+  awk -v want="$2" '
+    $1 == "object" { d++; name[d] = $2; sub(/:$/, "", name[d]); l[d] = t[d] = w[d] = h[d] = 0; next }
+    $1 == "end" && d > 0 {
+      if (name[d] == want) {
+        x = 0; y = 0
+        for (i = 2; i <= d; i++) { x += l[i]; y += t[i] }
+        print x, y, w[d], h[d]; found = 1; exit
+      }
+      d--; next
+    }
+    $2 == "=" && $1 == "Left" { l[d] = $3 }
+    $2 == "=" && $1 == "Top" { t[d] = $3 }
+    $2 == "=" && $1 == "Width" { w[d] = $3 }
+    $2 == "=" && $1 == "Height" { h[d] = $3 }
+    END { exit !found }' "$E2E_REPO/ui/$1.dfm"
+}
+# e2e_layout_centre FORM NAME: "x y", the middle of the control in the window's client area.
+e2e_layout_centre() {
+  local x y w h
+  read -r x y w h < <(e2e_layout_rect "$1" "$2")
+  echo $((x + w / 2)) $((y + h / 2))
+}
+# e2e_layout_client FORM: "width height" of the window's client area.
+e2e_layout_client() {
+  awk '$2 == "=" && $1 == "ClientWidth" { w = $3 } $2 == "=" && $1 == "ClientHeight" { h = $3 }
+    $1 == "object" && ++d > 1 { exit } END { print w, h }' "$E2E_REPO/ui/$1.dfm"
+}
+
+# Client coordinates from the layouts, ui/frmMain.dfm and ui/frmMD5Cmp.dfm: the middles of
+# the controls a person clicks, and the results list's rectangle.
+read -r -a E2E_CLIENT < <(e2e_layout_client frmMain)
+read -r -a E2E_NAME_BOX < <(e2e_layout_centre frmMain edtMD5FileName)
+read -r -a E2E_STRING_BOX < <(e2e_layout_centre frmMain edtMD5String)
+read -r -a E2E_COMPUTE < <(e2e_layout_centre frmMain btnMD5StrCompute)
+read -r -a E2E_LIST < <(e2e_layout_rect frmMain mmoMD5)   # left, top, width, height
 E2E_LINE_Y=11              # middle of the list's first line, from the list's top
 E2E_LINE_H=17              # line height of the list's 12-pixel font
-E2E_CMP_BOX1=(176 34)      # edtMD51 (64,24) 225x20
-E2E_CMP_BOX2=(176 66)      # edtMD52 (64,56) 225x20
-E2E_CMP_BUTTON=(117 118)   # btnMD5Cmp (80,108) 75x20
+read -r -a E2E_CMP_BOX1 < <(e2e_layout_centre frmMD5Cmp edtMD51)
+read -r -a E2E_CMP_BOX2 < <(e2e_layout_centre frmMD5Cmp edtMD52)
+read -r -a E2E_CMP_BUTTON < <(e2e_layout_centre frmMD5Cmp btnMD5Cmp)
 E2E_MENU_ITEMS=2           # 比较MD5值, 复制
 
 APP_PID=""
 APP_WID=""
 E2E_PIDS=()
+
+# wait_for SECONDS COMMAND...: waits up to SECONDS for the command (a program or a function) to
+# succeed.
+wait_for() {
+  local seconds="$1" i
+  shift
+  for ((i = 0; i < seconds * 10; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# The process $1 has ended.
+ended() { ! kill -0 "$1"; }
+
+# Inside the X session, runs the script again under a session bus of its own, once: call it
+# before e2e_init, with the script's arguments.
+e2e_with_session_bus() {
+  if [ "${QM_E2E_INSIDE:-0}" = 1 ] && [ -z "${QM_E2E_SESSION_BUS:-}" ]; then
+    command -v dbus-run-session >/dev/null 2>&1 ||
+      { echo "dbus-run-session not found: run scripts/install-deps.sh" >&2; exit 1; }
+    export QM_E2E_SESSION_BUS=1
+    exec dbus-run-session -- bash "$0" "$@"
+  fi
+}
 
 e2e_log() { printf '[%s] %s\n' "${E2E_NAME:-e2e}" "$*" >&2; }
 
@@ -161,9 +220,15 @@ e2e_close_app() {
   local seconds="${1:-15}"
   e2e_activate "$APP_WID"
   xdotool key --clearmodifiers alt+F4
-  local deadline=$((SECONDS + seconds))
+  e2e_wait_app_end "$seconds" "${seconds}s after its window was closed"
+}
+
+# e2e_wait_app_end SECONDS WHEN: waits, at most SECONDS (a guard against a hang), for quillmere
+# to end; past that, fails with "quillmere still runs WHEN". Sets APP_STATUS.
+e2e_wait_app_end() {
+  local deadline=$((SECONDS + $1))
   while kill -0 "$APP_PID" 2>/dev/null; do
-    [ "$SECONDS" -le "$deadline" ] || e2e_fail "quillmere still runs ${seconds}s after its window was closed"
+    [ "$SECONDS" -le "$deadline" ] || e2e_fail "quillmere still runs $2"
     sleep 0.1
   done
   APP_STATUS=0

@@ -16,15 +16,10 @@
 # Usage: wayland.sh QUILLMERE_BIN DRAGSOURCE_BIN OUT_DIR
 set -uo pipefail
 # Inside the X session, a session bus of its own (the accessibility bus is started from it).
-if [ "${QM_E2E_INSIDE:-0}" = 1 ] && [ -z "${QM_WL_SESSION:-}" ]; then
-  command -v dbus-run-session >/dev/null 2>&1 ||
-    { echo "dbus-run-session not found: run scripts/install-deps.sh" >&2; exit 1; }
-  export QM_WL_SESSION=1
-  exec dbus-run-session -- bash "$0" "$@"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+e2e_with_session_bus "$@"
 # weston is the window manager here.
 export E2E_NO_WM=1
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init wayland "$@"
 
 for tool in weston weston-debug Xwayland; do
@@ -215,7 +210,8 @@ wl_start_app -u DISPLAY WAYLAND_DISPLAY="$WL_SOCKET" XDG_SESSION_TYPE=wayland
 read -r _ mx my mw mh pid role <<<"$MAIN"
 [ "$role" = xdg_toplevel ] && [ "$pid" = "$APP_PID" ] ||
   e2e_fail "with no X display the main window is not a Wayland window of quillmere: $MAIN"
-[ "$mw" = 585 ] && [ "$mh" = 303 ] || e2e_fail "the main window's client area is ${mw}x$mh, not 585x303"
+[ "$mw" = "${E2E_CLIENT[0]}" ] && [ "$mh" = "${E2E_CLIENT[1]}" ] ||
+  e2e_fail "the main window's client area is ${mw}x$mh, not ${E2E_CLIENT[0]}x${E2E_CLIENT[1]}"
 a11y text text 结果列表 >/dev/null
 
 text="wayland 123 abc"
@@ -322,14 +318,7 @@ while [ -n "$(wl_view "window 'MD5值比较'")" ]; do
   sleep 0.2
 done
 wl_click $((mx + mw - 17)) $((my - WL_FRAME_TOP + 15))
-deadline=$((SECONDS + 15))
-while kill -0 "$APP_PID" 2>/dev/null; do
-  [ "$SECONDS" -le "$deadline" ] || e2e_fail "quillmere still runs 15s after its close button was pressed"
-  sleep 0.1
-done
-APP_STATUS=0
-wait "$APP_PID" || APP_STATUS=$?
-APP_PID=""
+e2e_wait_app_end 15 "15s after its close button was pressed"
 e2e_check_clean_exit
 wl_log "closed from its frame: status 0, nothing on stderr"
 wl_stop

@@ -5,16 +5,6 @@
 
 namespace testing_support {
 
-std::string UpperHex(const unsigned char* bytes, size_t len) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string hex;
-  for (size_t i = 0; i < len; ++i) {
-    hex += kHex[bytes[i] >> 4];
-    hex += kHex[bytes[i] & 15];
-  }
-  return hex;
-}
-
 std::string OpenSslMd5(const void* data, size_t len) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int md_len = 0;

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Hex.h"
+
 namespace testing_support {
 
 // Upper-case hex, as the program writes digests.
 std::string OpenSslMd5(const std::string& bytes);
 std::string OpenSslMd5(const void* data, size_t len);
 std::string OpenSslMd5(const std::vector<unsigned char>& bytes);
-// bytes as upper-case hex, two digits a byte.
-std::string UpperHex(const unsigned char* bytes, size_t len);
 
 }  // namespace testing_support

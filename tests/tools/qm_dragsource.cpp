@@ -36,27 +36,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileUri.h"
+
 namespace {
 
-std::string FileUri(std::string path) {
+// A name given relative to the current folder is dropped as the file manager would: whole.
+std::string AbsoluteFileUri(std::string path) {
   if (path.empty() || path[0] != '/') {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
   }
-  static const char* kHex = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (char ch : path) {
-    auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-        c == '-' || c == '.' || c == '_' || c == '~') {
-      uri += ch;
-    } else {
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 15];
-    }
-  }
-  return uri;
+  return testing_support::FileUri(path);
 }
 
 // Counts the fetches of the list, and removes a file at the one asked for.
@@ -193,7 +183,7 @@ int main(int argc, char** argv) {
     } else if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
       Usage();
     } else {
-      list += FileUri(arg) + "\r\n";
+      list += AbsoluteFileUri(arg) + "\r\n";
       ++count;
     }
   }

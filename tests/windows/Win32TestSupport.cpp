@@ -36,13 +36,4 @@ bool WaitUntil(const std::function<bool()>& cond, int timeout_ms) {
   }
 }
 
-MessageBoxRecorder::MessageBoxRecorder() {
-  Application->SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-    shown_.push_back(r);
-    return IDOK;
-  });
-}
-
-MessageBoxRecorder::~MessageBoxRecorder() { Application->SetMessageBoxHandler(nullptr); }
-
 }  // namespace testing_support

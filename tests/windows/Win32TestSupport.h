@@ -1,5 +1,6 @@
-// The Windows test binary's helpers: the reference digest (shared with the portable tests),
-// and waiting on the message loop instead of sleeping (tests/support/TestSupport.h is Qt's).
+// The Windows test binary's helpers: the reference digest and the message box recorder (shared
+// with the portable tests), and waiting on the Win32 message loop instead of sleeping
+// (tests/support/Waits.h is Qt's).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/Forms.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ReferenceDigest.h"
 
 namespace testing_support {
@@ -20,16 +22,5 @@ bool WaitUntil(const std::function<bool()>& cond, int timeout_ms = 20000);
 // UTF-8 to UTF-16 and back, for the tests' own system calls (the layer's converter is under test).
 std::wstring Wide(const std::string& utf8);
 std::string Utf8(const std::wstring& w);
-
-// Every message box shown while it lives, answered at once with IDOK.
-class MessageBoxRecorder {
- public:
-  MessageBoxRecorder();
-  ~MessageBoxRecorder();
-  const std::vector<MessageBoxRequest>& Shown() const { return shown_; }
-
- private:
-  std::vector<MessageBoxRequest> shown_;
-};
 
 }  // namespace testing_support

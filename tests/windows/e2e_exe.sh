@@ -43,16 +43,17 @@ if [ -z "${QM_E2E_INSIDE:-}" ]; then
 fi
 
 app_pid=""
-clip_pid=""
-# Only the program started here: the prefix's server may serve other tests at the same time.
+# Only the program and the helpers started here: the prefix's server may serve other tests at
+# the same time.
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null || true
+  e2e_stop_helpers || true
 }
 trap cleanup EXIT
 
-# shellcheck source=tests/windows/lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# Waits, the layouts' coordinates and the md5sum oracle, shared with the Linux end-to-end runs.
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
 
 main_caption="Quillmere 1.0 Build 100308 - Vantrelle      "
 main_window() { xdotool search --onlyvisible --name "^Quillmere 1.0" | head -1; }
@@ -116,43 +117,27 @@ copy_list() {
     sleep 0.5
     xdotool key Down Down Return
     sleep 0.5
-    copied="$(xclip -o -selection clipboard 2>/dev/null || true)"
+    copied="$(e2e_clip_get || true)"
     [ -n "$copied" ] && [ "$copied" != nothing ] && break
     sleep 0.5
   done
   printf '%s' "$copied"
 }
 
-# Puts $1 on the X clipboard, as a person's other program (or input method) would.
-clip_set() {
-  [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null || true
-  printf '%s' "$1" | xclip -selection clipboard -i -loops 0 &
-  clip_pid=$!
-  sleep 0.3
-}
-
 # Drags the file from a drag source at the screen's corner onto the results list.
 drop() {
-  local file="$1" tx ty i
+  local file="$1" source
   QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" "$dragsource" --title qm-src --at 10,10 --once \
     "$file" >"$work/dragsource.log" 2>&1 &
   wait_for 20 grep -q ready "$work/dragsource.log" || fail "the drag source did not start"
-  tx=$((X + 585 / 2)) ty=$((Y + 303 * 3 / 4))
-  xdotool mousemove --sync 60 40 mousedown 1
-  sleep 0.3
-  for i in $(seq 1 12); do
-    xdotool mousemove --sync $((60 + (tx - 60) * i / 12)) $((40 + (ty - 40) * i / 12))
-    sleep 0.05
-  done
-  sleep 0.5
-  xdotool mouseup 1
+  source="$(xdotool search --onlyvisible --name "^qm-src$" | head -1)"
+  [ -n "$source" ] || fail "the drag source has no window"
+  e2e_drag "$source" "$(main_window)" $((E2E_CLIENT[0] / 2)) $((E2E_CLIENT[1] * 3 / 4))
   wait_for 20 grep -q "drag ended" "$work/dragsource.log" || fail "the drag did not end"
   grep -q "drag ended: copy" "$work/dragsource.log" || fail "the drop was not taken as a copy"
   # The drag source goes 3 s after its drag; the keyboard then comes back to the program.
   wait_for 10 no_window "^qm-src$" || true
 }
-
-upper_md5() { md5sum | cut -c1-32 | tr a-f A-F; }
 
 # The name Wine gives a host path.
 dos_name() { printf 'Z:%s' "$1" | tr / '\\'; }
@@ -199,10 +184,10 @@ open_compare() {
 compare_with() {
   local cx cy
   read -r cx cy < <(origin_of "$CMP")
-  xdotool mousemove --sync $((cx + 150)) $((cy + 66)) click 1
+  xdotool mousemove --sync $((cx + E2E_CMP_BOX2[0])) $((cy + E2E_CMP_BOX2[1])) click 1
   xdotool type --delay 10 "$1"
   [ -z "$2" ] || import -window root "$work/$2.png" || true
-  xdotool mousemove --sync $((cx + 117)) $((cy + 118)) click 1
+  xdotool mousemove --sync $((cx + E2E_CMP_BUTTON[0])) $((cy + E2E_CMP_BUTTON[1])) click 1
   wait_for 20 xdotool search --onlyvisible --name '^比较结果$' || fail "no answer to 比较"
   sleep 0.5
   import -window root "$work/${2:-compare}-answer.png" || true
@@ -250,7 +235,7 @@ names_run() {
   while IFS= read -r got; do
     name="${rows[$i]%%|*}"
     file="$root/$name"
-    want="$(upper_md5 <"$file")   $(dos_name "$file")"
+    want="$(e2e_md5_file "$file")   $(dos_name "$file")"
     [ "$got" = "$want" ] || fail "code page $page, $name: the line is '$got', want '$want'"
     i=$((i + 1))
   done < <(list_lines)
@@ -260,11 +245,11 @@ names_run() {
   # --- 7. A typed text the code page cannot hold: refused in Chinese, no line -------------
   local text refused code_point
   if [ "$page" = 936 ]; then text="MD5 😀" code_point=U+1F600; else text="MD5 中文" code_point=U+4E2D; fi
-  clip_set "$text"
-  click_at 200 130
+  e2e_clip_set "$text"
+  click_at "${E2E_STRING_BOX[@]}"
   xdotool key ctrl+a ctrl+v
   wait_for 10 string_box_is "$text" || fail "the string box holds '$(edit_text 3)'"
-  click_at 540 130
+  click_at "${E2E_COMPUTE[@]}"
   wait_for 30 xdotool search --onlyvisible --name '^Quillmere!$' || fail "no box for '$text'"
   sleep 0.5
   import -window root "$work/refused-$page.png" || true
@@ -318,7 +303,7 @@ head -c 3000000 /dev/urandom >"$small"
 start_app C.UTF-8
 drop "$small"
 wait_lines 1 || fail "no line for the dropped file"
-expected="$(upper_md5 <"$small")"
+expected="$(e2e_md5_file "$small")"
 copied="$(copy_list)"
 copied="${copied%$'\n'}"
 import -window root "$work/dropped.png" || true
@@ -328,15 +313,15 @@ log "dropped file: $copied"
 
 # --- 2. A typed string and 计算 -------------------------------------------------------------
 text="Quillmere e2e 123"
-click_at 200 130
+click_at "${E2E_STRING_BOX[@]}"
 xdotool key ctrl+a
 xdotool type --delay 20 "$text"
 [ "$(edit_text 3)" = "$text" ] || fail "the string box holds '$(edit_text 3)', not '$text'"
-click_at 540 130
+click_at "${E2E_COMPUTE[@]}"
 wait_lines 2 || fail "no line for the typed string"
 copied="$(copy_list)"
 import -window root "$work/string.png" || true
-want="$(printf '%s' "$text" | upper_md5)   $text"
+want="$(e2e_md5_text "$text")   $text"
 [ "$(printf '%s\n' "$copied" | sed -n 2p)" = "$want" ] ||
   fail "the string's line is '$(printf '%s\n' "$copied" | sed -n 2p)', md5sum says '$want'"
 log "typed string: $want"
@@ -363,14 +348,14 @@ close_app "a plain close"
 # --- 4. Code page 936: Chinese pasted in, and the comparison window -----------------------
 chinese="你好，世界 Quillmere"
 start_app zh_CN.UTF-8
-clip_set "$chinese"
-click_at 200 130
+e2e_clip_set "$chinese"
+click_at "${E2E_STRING_BOX[@]}"
 xdotool key ctrl+a ctrl+v
 wait_for 10 string_box_is "$chinese" ||
   fail "the string box holds '$(edit_text 3)' after pasting '$chinese'"
-click_at 540 130
+click_at "${E2E_COMPUTE[@]}"
 wait_lines 1 || fail "no line for the pasted Chinese"
-gbk_md5="$(printf '%s' "$chinese" | iconv -f UTF-8 -t GBK | upper_md5)"
+gbk_md5="$(printf '%s' "$chinese" | iconv -f UTF-8 -t GBK | e2e_md5_file /dev/stdin)"
 copied="$(copy_list)"
 copied="${copied%$'\n'}"
 import -window root "$work/chinese.png" || true

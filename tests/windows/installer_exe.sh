@@ -53,8 +53,8 @@ cp -a "$source_prefix" "$prefix"
 export WINEPREFIX="$prefix" WINEDEBUG=-all LC_ALL=C.UTF-8 \
   WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-# shellcheck source=tests/windows/lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
 # Every process of the prefix has ended (the server goes with the last one).
 wait_prefix() { timeout 120 "$server" -w || fail "Wine's processes did not end"; }
 # A C: path of the prefix as the build machine sees it.

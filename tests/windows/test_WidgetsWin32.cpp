@@ -18,6 +18,8 @@
 #include "platform/LayoutResources.h"
 #include "platform/Thread.h"
 #include "platform/win32/Win32Text.h"
+#include "tests/support/Layout.h"
+#include "tests/support/NamesOutsideTheCodePage.h"
 #include "tests/windows/Win32TestSupport.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
@@ -46,17 +48,8 @@ TForm* FormOf(const std::string& resource) {
   return resource == "TFORMMAIN" ? static_cast<TForm*>(FormMain) : static_cast<TForm*>(FormMD5Cmp);
 }
 
-const platform::LayoutProperty* Find(const platform::LayoutObject& o, const std::string& name) {
-  for (const auto& p : o.properties) {
-    if (p.name == name) return &p;
-  }
-  return nullptr;
-}
-
-int IntOf(const platform::LayoutObject& o, const std::string& name, int otherwise = 0) {
-  const platform::LayoutProperty* p = Find(o, name);
-  return p ? static_cast<int>(p->value.integer) : otherwise;
-}
+using testing_support::IntOf;
+using testing_support::PropertyOf;
 
 // The layout's objects that are controls, each with the object that encloses it.
 struct Placed {
@@ -96,7 +89,7 @@ class WindowsOfLayout : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     form_ = FormOf(GetParam());
-    root_ = platform::ParseLayout(platform::FindLayoutResource(GetParam()));
+    root_ = testing_support::LayoutOf(GetParam());
     Collect(root_, controls_);
     ASSERT_FALSE(controls_.empty());
   }
@@ -144,16 +137,16 @@ TEST_P(WindowsOfLayout, StylesFollowTheLayoutProperties) {
     HWND w = ControlNamed(form_, c.object->name)->Widget();
     LONG style = StyleOf(w);
     if (c.object->class_name == "TEdit" || c.object->class_name == "TMemo") {
-      const platform::LayoutProperty* read_only = Find(*c.object, "ReadOnly");
+      const platform::LayoutProperty* read_only = PropertyOf(*c.object, "ReadOnly");
       bool expected = read_only && read_only->value.text == "True";
       EXPECT_EQ((style & ES_READONLY) != 0, expected);
     }
     if (c.object->class_name == "TMemo") {
-      const platform::LayoutProperty* bars = Find(*c.object, "ScrollBars");
+      const platform::LayoutProperty* bars = PropertyOf(*c.object, "ScrollBars");
       std::string b = bars ? bars->value.text : "ssNone";
       EXPECT_EQ((style & WS_VSCROLL) != 0, b == "ssVertical" || b == "ssBoth");
       EXPECT_EQ((style & WS_HSCROLL) != 0, b == "ssHorizontal" || b == "ssBoth");
-      const platform::LayoutProperty* hide = Find(*c.object, "HideSelection");
+      const platform::LayoutProperty* hide = PropertyOf(*c.object, "HideSelection");
       EXPECT_EQ((style & ES_NOHIDESEL) != 0, hide && hide->value.text == "False");
     }
     bool focusable = c.object->class_name == "TEdit" || c.object->class_name == "TMemo" ||
@@ -189,7 +182,7 @@ TEST_P(WindowsOfLayout, RectanglesAreTheLayoutsInTheParentsClientArea) {
   GetClientRect(form_->Widget(), &client);
   RECT outer{};
   GetWindowRect(form_->Widget(), &outer);
-  if (Find(root_, "ClientWidth")) {
+  if (PropertyOf(root_, "ClientWidth")) {
     EXPECT_EQ(client.right, IntOf(root_, "ClientWidth"));
     EXPECT_EQ(client.bottom, IntOf(root_, "ClientHeight"));
   } else {
@@ -200,11 +193,11 @@ TEST_P(WindowsOfLayout, RectanglesAreTheLayoutsInTheParentsClientArea) {
 
 // Captions and texts as the layout writes them (UTF-8), held by the windows as UTF-16.
 TEST_P(WindowsOfLayout, TextsAreTheLayoutsCaptions) {
-  EXPECT_EQ(TextOf(form_->Widget()), Wide(Find(root_, "Caption")->value.text));
+  EXPECT_EQ(TextOf(form_->Widget()), Wide(PropertyOf(root_, "Caption")->value.text));
   for (const Placed& c : controls_) {
     SCOPED_TRACE(c.object->name);
-    const platform::LayoutProperty* caption = Find(*c.object, "Caption");
-    if (!caption) caption = Find(*c.object, "Text");
+    const platform::LayoutProperty* caption = PropertyOf(*c.object, "Caption");
+    if (!caption) caption = PropertyOf(*c.object, "Text");
     if (!caption) continue;
     EXPECT_EQ(TextOf(ControlNamed(form_, c.object->name)->Widget()), Wide(caption->value.text));
   }
@@ -217,7 +210,7 @@ TEST_P(WindowsOfLayout, TabFollowsTheLayoutsTabOrder) {
   std::function<void(const platform::LayoutObject&)> walk = [&](const platform::LayoutObject& p) {
     std::vector<const platform::LayoutObject*> children;
     for (const auto& child : p.children) {
-      if (Find(child, "TabOrder")) children.push_back(&child);
+      if (PropertyOf(child, "TabOrder")) children.push_back(&child);
     }
     std::stable_sort(children.begin(), children.end(), [](auto* a, auto* b) {
       return IntOf(*a, "TabOrder") < IntOf(*b, "TabOrder");
@@ -465,12 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Drops as Wine and the shell deliver them, with wide names: each name outside the code page is
 // the file hashed, never the look-alike its best fit spells (the decoy beside it, other bytes);
 // the line, the name box and the clipboard's Unicode text hold the name exactly.
-struct DroppedName {
-  const char* row;
-  const char* name;   // UTF-8
-  const char* decoy;  // its best fit, or ""
-};
-void PrintTo(const DroppedName& c, std::ostream* os) { *os << c.row; }
+using DroppedName = testing_support::NameOutsideTheCodePage;
 
 class DropNamesWin32 : public ::testing::TestWithParam<DroppedName> {};
 
@@ -546,22 +534,9 @@ TEST_P(DropNamesWin32, TheFileDroppedIsTheFileHashed) {
   EXPECT_NE(copied.find(L"   " + path), std::wstring::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OutsideTheCodePage, DropNamesWin32,
-    ::testing::Values(
-        DroppedName{"Polish", u8"\u0141\u00f3d\u017a.txt", u8"L\u00f3dz.txt"},
-        DroppedName{"FullWidth", u8"\uff46\uff55\uff4c\uff4c.txt", "full.txt"},
-        DroppedName{"FullWidthBackslash", u8"a\uff3cb.txt", "a\\b.txt"},
-        DroppedName{"Chinese", u8"\u4e2d\u6587.txt", ""},
-        DroppedName{"Korean", u8"\ud55c\uad6d\uc5b4.txt", ""},
-        DroppedName{"Emoji", u8"\U0001F600.bin", ""},
-        DroppedName{"Long",
-                    u8"\u4e2d\u6587-"
-                    u8"0123456789012345678901234567890123456789012345678901234567890123456789012345"
-                    u8"6789012345678901234567890123456789012345678901234567890123456789012345678901"
-                    u8"23456789012345678901234567890123456789012345678901234567890123456789.txt",
-                    ""}),
-    [](const ::testing::TestParamInfo<DroppedName>& row) { return std::string(row.param.row); });
+INSTANTIATE_TEST_SUITE_P(OutsideTheCodePage, DropNamesWin32,
+                         ::testing::ValuesIn(testing_support::NamesOutsideTheCodePage()),
+                         testing_support::RowOf);
 
 // A message box's text wider than the screen is broken into lines that fit, at a path's
 // separators; taking the added breaks out gives the text back.

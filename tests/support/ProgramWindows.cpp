@@ -1,0 +1,47 @@
+#include "tests/support/ProgramWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "platform/Thread.h"
+#include "tests/support/Waits.h"
+#include "ui/frmMD5Cmp.h"
+#include "ui/frmMain.h"
+
+namespace testing_support {
+
+ProgramWindows::ProgramWindows() {
+  FormMain = new TFormMain(nullptr);
+  FormMD5Cmp = new TFormMD5Cmp(nullptr);
+  FormMain->Show();
+}
+
+ProgramWindows::~ProgramWindows() {
+  EXPECT_TRUE(WaitUntil([] { return TThread::LiveCount() == 0; }, 60000))
+      << "jobs still running at the end of the test";
+  Pump(30);  // let the last carried writes land
+  delete FormMD5Cmp;
+  FormMD5Cmp = nullptr;
+  FormMain->BeforeDestruction();
+  delete FormMain;
+  FormMain = nullptr;
+}
+
+std::unique_ptr<ProgramWindows> SharedProgramWindows::windows_;
+
+void SharedProgramWindows::OpenWindows() {
+  windows_ = std::make_unique<ProgramWindows>();
+  ASSERT_TRUE(WaitUntil([] { return FormMain->Widget()->isVisible(); }));
+}
+
+void SharedProgramWindows::CloseWindows() { windows_.reset(); }
+
+std::vector<std::string> ResultLines() {
+  std::vector<std::string> lines;
+  TStrings* list = FormMain->mmoMD5->Lines();
+  for (int i = 0; i < list->Count(); ++i) lines.push_back(list->Strings(i));
+  return lines;
+}
+
+}  // namespace testing_support
