@@ -193,14 +193,23 @@ wl_choose_compare_x() {
   wl_click $((px + pw / 2)) $((py + ph / 4))
 }
 
-# wl_expect_above: the comparison window's view is above the main window's; sets CMP.
+# wl_expect_above: the comparison window's view is above the main window's; sets CMP. The
+# two views are read one after the other, and the window manager may be restacking them just
+# then (a newly mapped window first goes on top): the order is read again, for up to 5 s,
+# until it holds.
 wl_expect_above() {
-  local what="$1" main_order
+  local what="$1" main_order deadline=$((SECONDS + 5))
   CMP="$(wl_wait_view "window 'MD5值比较'" 10)" || e2e_fail "$what: no comparison window"
-  MAIN="$(wl_view "window 'Quillmere 1.0")"
-  read -r main_order _ <<<"$MAIN"
-  [ "${CMP%% *}" -lt "$main_order" ] ||
-    e2e_fail "$what: the comparison window (view ${CMP%% *}) is under the main window (view $main_order)"
+  while :; do
+    MAIN="$(wl_view "window 'Quillmere 1.0")"
+    read -r main_order _ <<<"$MAIN"
+    [ -n "$main_order" ] && [ "${CMP%% *}" -lt "$main_order" ] && break
+    [ "$SECONDS" -le "$deadline" ] ||
+      e2e_fail "$what: the comparison window (view ${CMP%% *}) is under the main window (view $main_order)"
+    sleep 0.2
+    CMP="$(wl_view "window 'MD5值比较'")"
+    [ -n "$CMP" ] || e2e_fail "$what: the comparison window went away"
+  done
   wl_log "$what: the comparison window is above the main window"
 }
 
