@@ -7,9 +7,17 @@
 # end the program at once with status 0 and nothing on stderr.
 #
 # Usage: bad_input.sh QUILLMERE_BIN DRAGSOURCE_BIN OUT_DIR
+# QM_BAD_INPUT_PART=names|streams|apart runs one part of the rows in a session of its own (CTest
+# runs the three side by side); unset, all of them run in one session, one after the other.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-e2e_init bad "$@"
+part="${QM_BAD_INPUT_PART:-all}"
+case "$part" in
+  all) e2e_init bad "$@" ;;
+  names | streams | apart) e2e_init "bad-$part" "$@" ;;
+  *) echo "QM_BAD_INPUT_PART: no part $part" >&2; exit 2 ;;
+esac
+in_part() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 
 W="$E2E_WORK"
 chmod 755 "$W"  # the unreadable-file row runs the program as another user
@@ -206,6 +214,8 @@ close_at_once() {
 }
 
 # --- the rows ----------------------------------------------------------------------------
+# Names: what a drop hands over, and what the box and the line make of it.
+if in_part names; then
 e2e_start_app
 
 drop "$W/a folder"
@@ -278,6 +288,15 @@ LINES+=("$(md5sum_line "$newline")")
 probe
 e2e_shot newline-in-name >/dev/null
 check_lines names
+if [ "$part" = names ]; then
+  e2e_close_app 15
+  e2e_check_clean_exit
+fi
+fi
+
+# Streams: files that change, never end or never deliver while they are read.
+if in_part streams; then
+[ "$part" = all ] || e2e_start_app
 
 # Cut short while being read, below where the reader already is: no digest, which would
 # match no content the file ever had; the box says so.
@@ -323,6 +342,10 @@ check_lines fifo-without-writer-later
 [ "$(name_box)" = "$W/fifo-idle" ] || e2e_fail "fifo-idle: the name box lost the path"
 e2e_shot fifo-without-writer >/dev/null
 close_at_once fifo-without-writer
+fi
+
+# Apart: each in a program of its own.
+if in_part apart; then
 
 # 3 TiB of holes: a few seconds in, the bar is still (no busy animation) and near empty, as
 # a range scaled to fit an int puts it; then the window is closed mid-hash.
@@ -364,6 +387,7 @@ expect_error unreadable "$W/unreadable.bin" "Permission denied"
 check_lines unreadable
 e2e_close_app 15
 e2e_check_clean_exit
+fi
 
 e2e_stop_helpers
 e2e_log "PASS"

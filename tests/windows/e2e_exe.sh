@@ -130,8 +130,7 @@ drop() {
   QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" "$dragsource" --title qm-src --at 10,10 --once \
     "$file" >"$work/dragsource.log" 2>&1 &
   wait_for 20 grep -q ready "$work/dragsource.log" || fail "the drag source did not start"
-  source="$(xdotool search --onlyvisible --name "^qm-src$" | head -1)"
-  [ -n "$source" ] || fail "the drag source has no window"
+  source="$(e2e_wait_window "^qm-src$" 20)" || fail "the drag source has no window"
   e2e_drag "$source" "$(main_window)" $((E2E_CLIENT[0] / 2)) $((E2E_CLIENT[1] * 3 / 4))
   wait_for 20 grep -q "drag ended" "$work/dragsource.log" || fail "the drag did not end"
   grep -q "drag ended: copy" "$work/dragsource.log" || fail "the drop was not taken as a copy"
