@@ -203,7 +203,7 @@ class TMemo::MemoLines : public TStrings {
   explicit MemoLines(TMemo* memo) : memo_(memo) {}
 
   void Add(const AnsiString& s) override {
-    memo_->Carry([this, s] { Append(s); });
+    memo_->RunOnUiThread([this, s] { Append(s); });
   }
   int Count() const override { return static_cast<int>(Split().size()); }
   AnsiString Strings(int index) const override {
