@@ -173,7 +173,7 @@ bool WakeUiThread();
 // AnsiString TMemo::SelText() const
 //   The selected text, lines joined by "\n"; "" when nothing is selected.
 // void TMemo::SetSelection(int start, int length);  void TMemo::SelectAll()
-//   In characters of the text shown (Win32: a line break counts 2).
+//   In characters of the text as SelText gives it: a line break counts once.
 // bool TMemo::ReadOnly() const;  void TMemo::SetReadOnly(bool value)
 //   Read-only still lets the user select with the mouse and the keyboard.
 // void TMemo::ApplyScrollBars();  void TMemo::ApplyHideSelection();  void TMemo::ApplyWordWrap()

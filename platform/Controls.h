@@ -171,7 +171,8 @@ class TMemo : public TWinControl {
   static bool BreaksLineAt(char32_t code);
   // The selected text, lines joined by "\n"; empty when nothing is selected.
   AnsiString SelText() const;
-  // Selects length characters from start (counted in characters of the shown text).
+  // Selects length characters from start, counted in characters of the text as SelText gives
+  // it (a line break once).
   void SetSelection(int start, int length);
   void SelectAll();
   bool ReadOnly() const;
