@@ -44,7 +44,8 @@ bool WakeUiThread();
 //   UI thread from then on. Safe to call again (does nothing). Main thread, before any form.
 // void TApplication::SetTitle(const AnsiString& title)
 //   Stores the title and gives it to the desktop as the program's name where the system has
-//   one (Qt: the application name, the window class).
+//   one (Qt: the application name, the window class). REQUIRES: Initialize has run (Qt names
+//   only an application that exists, and Initialize does not give it the title later).
 // void TApplication::Run()
 //   Shows the main form, queues on_run_started_ (QueueOnUiThread) when set, runs the message
 //   loop until Terminate, then calls Shutdown. Returns at once, via Shutdown, when already
@@ -56,7 +57,8 @@ bool WakeUiThread();
 //
 // void TScreen::ApplyCursor(TCursor cursor)
 //   Stores cursor (Cursor() reads it) and shows it over every window of the program:
-//   crAppStart the arrow with hourglass, crHourGlass the wait cursor, crDefault none.
+//   crAppStart the arrow with hourglass, crHourGlass the wait cursor; crDefault gives each
+//   window its own cursor back.
 //   Reached through SetCursor, which carries it here.
 
 // ---- Message boxes (platform/Dialogs.h) — qt/QtDialogs.cpp | win32/Win32Dialogs.cpp
