@@ -1,12 +1,13 @@
-// What the application and screen objects do whatever the backend.
+// What the application object does whatever the backend.
+#include "platform/Application.h"
+
 #include "platform/Backend.h"
 #include "platform/Forms.h"
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
 
-// Never destroyed: workers still running at exit may reach them until the process ends.
+// Never destroyed: workers still running at exit may reach it until the process ends.
 TApplication* Application = new TApplication;
-TScreen* Screen = new TScreen;
 
 TApplication::TApplication() : TComponent(nullptr) {}
 TApplication::~TApplication() = default;
@@ -41,9 +42,5 @@ void TApplication::ShowException(const Exception* e) {
 int TApplication::MessageBox(const char* Text, const char* Caption, int Flags) {
   MessageBoxRequest request{Text ? Text : "", Caption ? Caption : "", static_cast<UINT>(Flags)};
   if (message_box_handler_) return message_box_handler_(request);
-  return ShowMessageBox(request);
-}
-
-void TScreen::SetCursor(TCursor cursor) {
-  platform::RunOnUiThread([this, cursor] { ApplyCursor(cursor); });
+  return platform::ShowMessageBox(request, main_form_);
 }

@@ -1,4 +1,5 @@
 // The system clipboard.
+// What each backend defines of it is listed, with its contract, in platform/Backend.h.
 #pragma once
 
 #include "platform/SysUtils.h"

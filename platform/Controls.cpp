@@ -27,7 +27,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   ApplyBounds();
 }
 
-void TControl::Carry(std::function<void()> fn) {
+void TControl::RunOnUiThread(std::function<void()> fn) {
   std::shared_ptr<std::atomic<bool>> alive = alive_;
   platform::RunOnUiThread([alive, fn = std::move(fn)] {
     if (alive->load()) fn();
@@ -115,7 +115,7 @@ bool TCheckBox::ReadProperty(const LayoutProperty& p) {
 // ---- TEdit
 
 void TEdit::SetText(const AnsiString& text) {
-  Carry([this, text] { ApplyText(text); });
+  RunOnUiThread([this, text] { ApplyText(text); });
 }
 
 bool TEdit::ReadProperty(const LayoutProperty& p) {
@@ -252,7 +252,7 @@ void TProgressBar::RequestRefresh(bool now_on_ui) {
     return;
   }
   if (refresh_pending_.exchange(true, std::memory_order_acq_rel)) return;
-  Carry([this] {
+  RunOnUiThread([this] {
     Refresh();
     AfterAFrame([this] {
       refresh_pending_.store(false, std::memory_order_seq_cst);

@@ -1,5 +1,6 @@
 // The standard controls. Each wraps one widget of the backend, created with the control on the
 // UI thread and destroyed with it. Unless a method says otherwise, it REQUIRES the UI thread.
+// What each backend defines of it is listed, with its contract, in platform/Backend.h.
 #pragma once
 
 #include <atomic>
@@ -57,9 +58,9 @@ class TControl : public TComponent {
  protected:
   void SetWidget(platform::NativeWidget* widget);  // takes ownership
   virtual void ApplyBounds();
-  // Runs fn on the UI thread (at once there, carried in order from a worker); dropped if
-  // this control is destroyed first.
-  void Carry(std::function<void()> fn);
+  // platform::RunOnUiThread for this control: fn is dropped if the control is destroyed
+  // before it runs.
+  void RunOnUiThread(std::function<void()> fn);
 
  private:
   std::shared_ptr<std::atomic<bool>> alive_;
@@ -170,7 +171,8 @@ class TMemo : public TWinControl {
   static bool BreaksLineAt(char32_t code);
   // The selected text, lines joined by "\n"; empty when nothing is selected.
   AnsiString SelText() const;
-  // Selects length characters from start (counted in characters of the shown text).
+  // Selects length characters from start, counted in characters of the text as SelText gives
+  // it (a line break once).
   void SetSelection(int start, int length);
   void SelectAll();
   bool ReadOnly() const;

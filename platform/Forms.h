@@ -1,20 +1,22 @@
-// Forms built from layout resources, the application object and the screen object.
+// Forms: windows built from layout resources. As the class library's Forms unit does, this
+// also gives the application and screen objects.
+// What each backend defines of it is listed, with its contract, in platform/Backend.h.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/LayoutBinding.h"
+#include "platform/Screen.h"
 #include "platform/SysUtils.h"
 
-enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TCloseAction : int { caNone, caHide, caFree, caMinimize };
 enum TPosition { poDesigned, poDefault, poScreenCenter, poMainFormCenter };
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
-
-using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
 namespace platform {
 // A form's font as its layout gives it; the backend draws every control of the form in it.
@@ -38,32 +40,6 @@ struct TWMDropFiles {
   HDROP Drop;
   LRESULT Result;
 };
-
-// One field of a form that its layout resource fills: the component of that name, which must
-// be of class T (or derived).
-struct LayoutField {
-  std::string name;
-  std::function<bool(TComponent*)> bind;
-};
-template <class T>
-LayoutField Field(const char* name, T*& slot) {
-  return {name, [&slot](TComponent* c) { return (slot = dynamic_cast<T*>(c)) != nullptr; }};
-}
-
-// One handler a layout resource may name.
-struct LayoutHandler {
-  std::string name;
-  TNotifyEvent notify;
-  TCloseEvent close;
-};
-template <class F>
-LayoutHandler Handler(const char* name, F* form, void (F::*method)(TObject*)) {
-  return {name, [form, method](TObject* s) { (form->*method)(s); }, {}};
-}
-template <class F>
-LayoutHandler Handler(const char* name, F* form, void (F::*method)(TObject*, TCloseAction&)) {
-  return {name, {}, [form, method](TObject* s, TCloseAction& a) { (form->*method)(s, a); }};
-}
 
 class TForm : public TWinControl {
  public:
@@ -112,7 +88,7 @@ class TForm : public TWinControl {
 
  private:
   friend class TApplication;
-  void ReadFontProperty(const platform::LayoutProperty& property);
+  bool ReadFontProperty(const platform::LayoutProperty& property);
   // The backend's part.
   void ApplyBounds() override;
   void ApplyCaption(const std::string& utf8);
@@ -132,89 +108,3 @@ class TForm : public TWinControl {
   TNotifyEvent on_destroy_;
   TCloseEvent on_close_;
 };
-
-// What a message box would show, and the answer a test gives it.
-struct MessageBoxRequest {
-  AnsiString text;
-  AnsiString caption;
-  UINT flags;
-};
-using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
-
-class TApplication : public TComponent {
- public:
-  TApplication();
-  ~TApplication() override;
-
-  // Sets up the backend (the locale, the GUI). Safe to call more than once.
-  void Initialize();
-  const AnsiString& Title() const { return title_; }
-  // The program's name to the desktop and the caption of the exception box.
-  void SetTitle(const AnsiString& title);
-
-  // Constructs a form of class T owned by the application and stores it in ref. The first
-  // form created is the main form. Exceptions from the form's construction propagate.
-  template <class T>
-  void CreateForm(T*& ref) {
-    T* form = new T(this);
-    ref = form;
-    Adopt(form);
-  }
-  TForm* MainForm() const { return main_form_; }
-
-  // Shows the main form and runs the message loop until the application terminates; then
-  // closes the road from workers and destroys the forms (see Shutdown).
-  void Run();
-  // Ends the message loop.
-  void Terminate();
-  bool Terminated() const { return terminated_; }
-
-  // The standard exception box: the message under the title with the stop icon.
-  void ShowException(const Exception* e);
-  // A modal box; returns the button chosen.
-  int MessageBox(const char* Text, const char* Caption, int Flags);
-
-  // Test seam: when set, message boxes are not shown; the handler sees each and answers it.
-  void SetMessageBoxHandler(MessageBoxHandler handler) {
-    message_box_handler_ = std::move(handler);
-  }
-  // Test seam: runs once the message loop has started.
-  void SetOnRunStarted(std::function<void()> fn) { on_run_started_ = std::move(fn); }
-
-  // The forms, after the loop ended: when no worker thread is alive they are destroyed;
-  // otherwise they are only hidden and the process is about to end without waiting.
-  void Shutdown();
-
- private:
-  void Adopt(TForm* form);
-  int ShowMessageBox(const MessageBoxRequest& request);  // the backend's modal box
-
-  AnsiString title_;
-  TForm* main_form_ = nullptr;
-  std::vector<TForm*> forms_;
-  bool terminated_ = false;
-  bool initialized_ = false;
-  MessageBoxHandler message_box_handler_;
-  std::function<void()> on_run_started_;
-};
-
-using TCursor = int;
-constexpr TCursor crDefault = 0;
-constexpr TCursor crHourGlass = -11;
-constexpr TCursor crAppStart = -19;
-
-class TScreen : public TComponent {
- public:
-  TScreen() : TComponent(nullptr) {}
-  TCursor Cursor() const { return cursor_.load(); }
-  // The cursor over the whole application. Callable from any thread (carried, in order).
-  void SetCursor(TCursor cursor);
-
- private:
-  void ApplyCursor(TCursor cursor);
-  std::atomic<TCursor> cursor_{crDefault};
-  bool override_active_ = false;
-};
-
-extern TApplication* Application;
-extern TScreen* Screen;

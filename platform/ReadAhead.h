@@ -1,6 +1,7 @@
 // The file stream's backend-neutral part: bytes handed out in order from a small fixed ring of
 // buffers that a reader thread fills ahead of the caller. Each backend gives it the system's
 // side of one open file (a FileSource) and the lock it waits with (NewRingSync).
+// What each backend defines of it is listed, with its contract, in platform/Backend.h.
 #pragma once
 
 #include <atomic>

@@ -1,4 +1,5 @@
 // Files dropped from the desktop's file managers, in the shell's drop-handle model.
+// What each backend defines of it is listed, with its contract, in platform/Backend.h.
 #pragma once
 
 #include "platform/Types.h"

@@ -57,7 +57,8 @@ class TThread {
   static int LiveCount();
 
   // Runs fn on the UI thread from the message loop, after everything this thread carried
-  // there before. Does not wait. Dropped once the UI has shut down.
+  // there before; never inside the call, even on the UI thread. Does not wait. Dropped once
+  // the UI has shut down. (platform::QueueOnUiThread under the class library's name.)
   static void Queue(std::function<void()> fn);
 
  protected:

@@ -1,4 +1,5 @@
 // The UI thread and the road from worker threads to it.
+// What each backend defines of it is listed, with its contract, in platform/Backend.h.
 #pragma once
 
 #include <functional>
@@ -8,12 +9,15 @@ namespace platform {
 // True on the thread that runs the message loop (the thread that created the application).
 bool IsUiThread();
 
-// Runs fn on the UI thread. Called there, fn runs at once; called on another thread, fn is
-// carried over and runs from the message loop, after every fn that thread carried before.
-// Once the UI has shut down, carried work is dropped, never run.
+// The hand-off to the UI thread, for everything in the layer that a worker may call (a
+// control's setter: TControl::RunOnUiThread). Called there, fn runs at once; called on another
+// thread, fn is carried over and runs from the message loop, after every fn that thread carried
+// before. Once the UI has shut down, carried work is dropped, never run. Any thread.
 void RunOnUiThread(std::function<void()> fn);
 
-// Like RunOnUiThread, but always from the message loop, even when called on the UI thread.
+// The same road, but fn always runs later from the message loop, even when called on the UI
+// thread: for what must not run inside its caller (TThread::Queue promises that) or must wait
+// for the loop to start. Any thread.
 void QueueOnUiThread(std::function<void()> fn);
 
 // Runs, on the UI thread, whatever has been carried so far. For the message loop and tests.

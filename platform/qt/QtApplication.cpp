@@ -1,18 +1,14 @@
+// The application object on Qt: start-up (the locale, the display, translations, the icon),
+// the title and the message loop.
 #include <unistd.h>
 
 #include <QApplication>
-#include <QCursor>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPixmap>
-#include <QScreen>
-#include <QTimer>
 #include <QTranslator>
-#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -23,8 +19,6 @@
 
 #include "platform/BinaryResources.h"
 #include "platform/Forms.h"
-#include "platform/SafeCall.h"
-#include "platform/TextWrap.h"
 #include "platform/Thread.h"
 #include "platform/UiThread.h"
 #include "platform/qt/QtAccessibility.h"
@@ -34,24 +28,6 @@
 
 namespace platform {
 namespace {
-
-// The box's text broken into lines that fit the screen it shows on: Qt breaks a line only where
-// the text has a break opportunity, so a long path alone would make the box wider than the
-// screen, its button out of reach.
-QString WrappedForScreen(const QString& text, const QWidget& box) {
-  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
-  const int screen_width = screen ? screen->availableGeometry().width() : 1024;
-  // Room for the icon, the margins and the frame beside the text.
-  const int max_width = std::max(200, screen_width * 3 / 4 - 120);
-  const QFontMetrics metrics(box.font());
-  const QList<uint> codes = text.toUcs4();
-  std::u32string wrapped = WrapToWidth(
-      std::u32string(codes.begin(), codes.end()), max_width, [&metrics](const std::u32string& run) {
-        return metrics.horizontalAdvance(
-            QString::fromUcs4(run.data(), static_cast<qsizetype>(run.size())));
-      });
-  return QString::fromUcs4(wrapped.data(), static_cast<qsizetype>(wrapped.size()));
-}
 
 // Qt keeps these for ever. No argument of the command line is among them (see QtProcess.h).
 int g_argc = 1;
@@ -158,7 +134,7 @@ void TApplication::Run() {
   platform::EndOfProcessWatch watch;
   if (!terminated_ && main_form_) {
     main_form_->Show();
-    if (on_run_started_) QTimer::singleShot(0, [this] { platform::SafeCall(on_run_started_); });
+    if (on_run_started_) platform::QueueOnUiThread(on_run_started_);
     if (!terminated_) QApplication::exec();
   }
   Shutdown();
@@ -167,54 +143,4 @@ void TApplication::Run() {
 void TApplication::Terminate() {
   terminated_ = true;
   QCoreApplication::quit();
-}
-
-int TApplication::ShowMessageBox(const MessageBoxRequest& request) {
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  switch (request.flags & 0xF0) {
-    case MB_ICONERROR:
-      icon = QMessageBox::Critical;
-      break;
-    case MB_ICONWARNING:
-      icon = QMessageBox::Warning;
-      break;
-    case MB_ICONINFORMATION:
-      icon = QMessageBox::Information;
-      break;
-    case MB_ICONQUESTION:
-      icon = QMessageBox::Question;
-      break;
-    default:
-      break;
-  }
-  QWidget* parent = QApplication::activeWindow();
-  if (!parent && main_form_) parent = main_form_->Widget();
-  QMessageBox box(icon, platform::ToQString(request.caption), QString(), QMessageBox::Ok, parent);
-  box.setText(platform::WrappedForScreen(platform::ToQString(request.text), box));
-  // The text may be a dropped name or other outside text: never markup, never a link.
-  box.setTextFormat(Qt::PlainText);
-  platform::FitTitle(box);
-  box.exec();
-  return IDOK;
-}
-
-void TScreen::ApplyCursor(TCursor cursor) {
-  cursor_.store(cursor);
-  if (!QGuiApplication::instance()) return;
-  if (cursor == crDefault) {
-    while (override_active_ && QGuiApplication::overrideCursor()) {
-      QGuiApplication::restoreOverrideCursor();
-    }
-    override_active_ = false;
-    return;
-  }
-  Qt::CursorShape shape = cursor == crHourGlass  ? Qt::WaitCursor
-                          : cursor == crAppStart ? Qt::BusyCursor
-                                                 : Qt::ArrowCursor;
-  if (override_active_) {
-    QGuiApplication::changeOverrideCursor(QCursor(shape));
-  } else {
-    QGuiApplication::setOverrideCursor(QCursor(shape));
-    override_active_ = true;
-  }
 }

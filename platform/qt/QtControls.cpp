@@ -199,7 +199,7 @@ class TMemo::MemoLines : public TStrings {
   QPlainTextEdit* Edit() const { return static_cast<QPlainTextEdit*>(memo_->Widget()); }
 
   void Add(const AnsiString& s) override {
-    memo_->Carry([this, s] { Append(s); });
+    memo_->RunOnUiThread([this, s] { Append(s); });
   }
   int Count() const override {
     QTextDocument* doc = Edit()->document();

@@ -1,9 +1,8 @@
-// The application and screen objects, the message loop and the UI thread on Win32.
+// The application object, the message loop and the UI thread on Win32.
 #include <atomic>
 #include <cstdio>
 
 #include "platform/Forms.h"
-#include "platform/SafeCall.h"
 #include "platform/UiThread.h"
 #include "platform/win32/Win32Process.h"
 #include "platform/win32/Win32Windows.h"
@@ -52,7 +51,7 @@ void TApplication::SetTitle(const AnsiString& title) { title_ = title; }
 void TApplication::Run() {
   if (!terminated_ && main_form_) {
     main_form_->Show();
-    if (on_run_started_) platform::QueueOnUiThread([this] { on_run_started_(); });
+    if (on_run_started_) platform::QueueOnUiThread(on_run_started_);
     MSG msg;
     while (!terminated_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
       // Tab, Space and Return among a form's controls, as in a dialog.
@@ -72,25 +71,4 @@ void TApplication::Terminate() {
   } else if (DWORD ui = g_ui_thread.load()) {
     PostThreadMessageW(ui, WM_QUIT, 0, 0);
   }
-}
-
-int TApplication::ShowMessageBox(const MessageBoxRequest& request) {
-  HWND owner = GetActiveWindow();
-  if (!owner && main_form_ && main_form_->Visible()) owner = main_form_->Widget();
-  // The W call: the text reads the same on every code page.
-  const std::wstring text = platform::win32::BoxText(request.text, owner);
-  return MessageBoxW(owner, text.c_str(), platform::win32::ToWide(request.caption).c_str(),
-                     request.flags);
-}
-
-void TScreen::ApplyCursor(TCursor cursor) {
-  cursor_.store(cursor);
-  override_active_ = cursor != crDefault;
-  HCURSOR shape = nullptr;
-  if (cursor == crAppStart) {
-    shape = LoadCursorA(nullptr, IDC_APPSTARTING);
-  } else if (cursor == crHourGlass) {
-    shape = LoadCursorA(nullptr, IDC_WAIT);
-  }
-  platform::win32::SetBusyCursor(shape);
 }

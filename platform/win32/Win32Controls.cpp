@@ -203,7 +203,7 @@ class TMemo::MemoLines : public TStrings {
   explicit MemoLines(TMemo* memo) : memo_(memo) {}
 
   void Add(const AnsiString& s) override {
-    memo_->Carry([this, s] { Append(s); });
+    memo_->RunOnUiThread([this, s] { Append(s); });
   }
   int Count() const override { return static_cast<int>(Split().size()); }
   AnsiString Strings(int index) const override {
@@ -309,8 +309,22 @@ AnsiString TMemo::SelText() const {
   return ToNarrow(joined);
 }
 
+namespace {
+// Where position shown, counted as SelText gives the text (a line break once), is in the box's
+// text, whose lines end in CR LF.
+int BoxPosition(const std::wstring& text, int shown) {
+  std::size_t at = 0;
+  for (int i = 0; i < shown && at < text.size(); ++i) {
+    at += text.compare(at, 2, L"\r\n") == 0 ? 2 : 1;
+  }
+  return static_cast<int>(at);
+}
+}  // namespace
+
 void TMemo::SetSelection(int start, int length) {
-  SendMessageW(Widget(), EM_SETSEL, static_cast<WPARAM>(start), start + length);
+  const std::wstring text = WindowTextOf(Widget());
+  SendMessageW(Widget(), EM_SETSEL, static_cast<WPARAM>(BoxPosition(text, start)),
+               BoxPosition(text, start + length));
 }
 
 void TMemo::SelectAll() { SendMessageW(Widget(), EM_SETSEL, 0, -1); }

@@ -348,6 +348,34 @@ TEST(ClipboardWin32, CopyPutsTheSelectionAsTextAndAsUnicode) {
   EXPECT_EQ(Clipboard()->AsText(), selected);
 }
 
+// A selection is placed in characters of the text as SelText gives it, a line break counting
+// once, as on Linux: what a copy puts on the clipboard is what was selected, past a line break
+// too (the box itself ends each line in two characters, CR LF).
+TEST(ClipboardWin32, CopiesTheSelectionPlacedPastALineBreak) {
+  MakeProgramWindows();
+  TMemo* list = FormMain->mmoMD5;
+  list->Lines()->Clear();
+  list->Lines()->Add("first line");
+  list->Lines()->Add("second line");
+  const struct {
+    int start, length;
+    const char* selected;
+  } cases[] = {
+      {0, 5, "first"},
+      {11, 6, "second"},
+      {6, 11, "line\nsecond"},
+      {0, 23, "first line\nsecond line\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected);
+    list->SetSelection(c.start, c.length);
+    EXPECT_EQ(list->SelText(), c.selected);
+    FormMain->mniCopy->Click();
+    EXPECT_EQ(Clipboard()->AsText(), c.selected);
+  }
+  list->Lines()->Clear();
+}
+
 // Return on the focused button presses it, as the dialog manager turns the key into the
 // window's default command: the message loop hands keys to IsDialogMessage.
 TEST(KeyboardWin32, ReturnOnTheFocusedButtonPressesIt) {
