@@ -35,8 +35,8 @@ using testing_support::PatternBytes;
 using testing_support::PatternString;
 using testing_support::ReadFailureReason;
 using testing_support::ReadToEnd;
-using testing_support::ScratchFolder;
 using testing_support::SeamLog;
+using testing_support::TempDir;
 
 constexpr int kBufferSize = platform::kReadBufferSize;
 
@@ -56,7 +56,7 @@ class FileStreamReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(FileStreamReadTest, GivesTheFilesBytesInOrder) {
   const ReadCase& c = GetParam();
-  ScratchFolder folder;
+  TempDir folder;
   const auto bytes = PatternBytes(c.size, static_cast<unsigned>(c.size));
   const std::string path = folder.Write("file.bin", bytes);
 
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 class FileStreamReadErrorTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(FileStreamReadErrorTest, IsAnErrorWhereverItHappens) {
-  ScratchFolder folder;
+  TempDir folder;
   const std::string path = folder.Write("bad.bin", PatternBytes(20 * kBufferSize, 3));
   FailingReads failing(GetParam());
   TFileStream stream(path, fmOpenRead | fmShareDenyNone);
@@ -103,7 +103,7 @@ TEST_P(FileStreamReadErrorTest, IsAnErrorWhereverItHappens) {
 INSTANTIATE_TEST_SUITE_P(ReadsBefore, FileStreamReadErrorTest, ::testing::Values(0, 1, 9));
 
 TEST(FileStreamShrink, AFileCutWhileReadIsAnError) {
-  ScratchFolder folder;
+  TempDir folder;
   const std::string path = folder.Write("cut.bin", PatternBytes(40 * kBufferSize, 4));
   TFileStream stream(path, fmOpenRead | fmShareDenyNone);
   unsigned char part[1024];

@@ -30,7 +30,7 @@ using testing_support::ConcurrencyFileStream;
 using testing_support::kMiB;
 using testing_support::PatternString;
 using testing_support::ReadGate;
-using testing_support::ScratchFolder;
+using testing_support::TempDir;
 
 struct FailureCase {
   const char* label;
@@ -242,7 +242,7 @@ class ConcurrencyFileStreamPageCache : public ::testing::TestWithParam<bool> {};
 // is not is read ahead from its first read on. Either way the caller gets the file.
 TEST_P(ConcurrencyFileStreamPageCache, OnlyAFileNotInMemoryIsReadAhead) {
   const bool cached = GetParam();
-  ScratchFolder dir;
+  TempDir dir;
   const std::string data = PatternString(4 * kMiB, 6);
   const std::string path = dir.Write("file.bin", data);
   if (!cached && !DropFromPageCache(path)) {

@@ -46,7 +46,7 @@ class DigestFileTest : public ::testing::Test {
     return ctx;
   }
 
-  ScratchFolder dir_;
+  TempDir dir_;
   TRecordedProgress progress_;
 };
 

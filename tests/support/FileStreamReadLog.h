@@ -89,7 +89,7 @@ class ConcurrencyFileStream : public ::testing::Test {
   }
 
   SeamLog log_;
-  ScratchFolder dir_;
+  TempDir dir_;
 };
 
 }  // namespace testing_support

@@ -1,10 +1,9 @@
-// What the file stream and file digest tests share on every system: a folder of their own,
-// files written into it, reproducible bytes, and the stream's read seam set for a scope, with a
-// read that fails part way through a file. Header only: both test binaries build it.
+// What the file stream and file digest tests share on every system: reproducible bytes, and
+// the stream's read seam set for a scope, with a read that fails part way through a file.
+// Header only; their folders are TempDir's.
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 
 #include "platform/FileStream.h"
 #include "platform/SysUtils.h"
+#include "tests/support/TempDir.h"
 #ifdef _WIN32
 #include "platform/win32/Win32Error.h"
 #else
@@ -58,55 +58,6 @@ inline std::string PatternString(std::size_t size, unsigned seed) {
   const std::vector<unsigned char> bytes = PatternBytes(size, seed);
   return std::string(bytes.begin(), bytes.end());
 }
-
-// A fresh folder under the system's temporary folder, removed with everything in it, however
-// long its paths have grown.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const std::filesystem::path temp = std::filesystem::temp_directory_path();
-    std::mt19937 random(static_cast<unsigned>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^ std::random_device{}()));
-    for (;;) {
-      std::filesystem::path folder = temp / ("qm-files-" + std::to_string(random()));
-      std::error_code error;
-      if (std::filesystem::create_directory(folder, error)) {
-        path_ = folder.make_preferred().u8string();
-        return;
-      }
-      if (error) throw std::filesystem::filesystem_error("no scratch folder", folder, error);
-    }
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-#ifdef _WIN32
-    std::filesystem::remove_all(FsPath("\\\\?\\" + path_), ignored);
-#else
-    std::filesystem::remove_all(path_, ignored);
-#endif
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string Path(const std::string& name) const {
-    return path_ + static_cast<char>(std::filesystem::path::preferred_separator) + name;
-  }
-  // Writes bytes into name inside the folder and returns the file's path.
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string path = Path(name);
-    std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error("cannot write " + path);
-    return path;
-  }
-  std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) const {
-    return Write(name, std::string(bytes.begin(), bytes.end()));
-  }
-
- private:
-  std::string path_;
-};
 
 // Everything the stream gives, count bytes at a time.
 inline std::vector<unsigned char> ReadToEnd(TFileStream& stream, int count) {

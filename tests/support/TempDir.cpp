@@ -1,38 +1,72 @@
 #include "tests/support/TempDir.h"
 
-#include <stdlib.h>
-
-#include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
-#include <vector>
+#include <system_error>
 
 #include "tests/support/Failures.h"
 
 namespace testing_support {
+namespace {
+
+// The program's strings as the C++ library takes a path: on Windows they are UTF-8, which
+// std::filesystem would read in the ANSI code page.
+std::filesystem::path FsPathOf(const std::string& path) {
+#ifdef _WIN32
+  return std::filesystem::u8path(path);
+#else
+  return std::filesystem::path(path);
+#endif
+}
+
+}  // namespace
 
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/quillmere-test-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) throw std::runtime_error(pattern + ": " + std::strerror(errno));
-  path_ = buf.data();
+  std::error_code error;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  if (error) throw std::runtime_error("no temporary folder: " + error.message());
+  std::mt19937 random(static_cast<unsigned>(
+      std::chrono::steady_clock::now().time_since_epoch().count() ^ std::random_device{}()));
+  for (;;) {
+    std::filesystem::path folder = temp / ("quillmere-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(folder, error)) {
+      path_ = folder.make_preferred().u8string();
+      return;
+    }
+    if (error) throw std::runtime_error(folder.u8string() + ": " + error.message());
+  }
 }
 
 TempDir::~TempDir() {
-  // Tests take permissions away from what they made.
-  std::string cmd = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+#ifdef _WIN32
+  std::error_code error;
+  std::filesystem::remove_all(FsPathOf("\\\\?\\" + path_), error);
+  if (error) ReportFailure("could not remove " + path_ + ": " + error.message());
+#else
+  // Tests take permissions away from what they made, and make paths longer than PATH_MAX.
+  const std::string cmd = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
   if (std::system(cmd.c_str()) != 0) ReportFailure("could not remove " + path_);
+#endif
+}
+
+std::string TempDir::File(const std::string& name) const {
+  return path_ + static_cast<char>(std::filesystem::path::preferred_separator) + name;
 }
 
 std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
-  std::string path = File(name);
-  std::ofstream out(path, std::ios::binary);
+  const std::string path = File(name);
+  std::ofstream out(FsPathOf(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
   return path;
+}
+
+std::string TempDir::Write(const std::string& name, const std::vector<unsigned char>& bytes) const {
+  return Write(name, std::string(bytes.begin(), bytes.end()));
 }
 
 }  // namespace testing_support

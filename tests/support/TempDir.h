@@ -1,7 +1,10 @@
-// A folder of its own under $TMPDIR (or /tmp), removed with everything in it. POSIX only.
+// A folder of its own under the system's temporary folder ($TMPDIR, or /tmp; %TEMP% on
+// Windows), removed with everything in it, however long its paths have grown. Both test
+// binaries and the benchmarks use it.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -14,10 +17,12 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& Path() const { return path_; }
-  // The full path of name inside the folder.
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  // Writes bytes into name inside the folder and returns the full path.
+  // The full path of name inside the folder (with the system's separator).
+  std::string File(const std::string& name) const;
+  // Writes bytes into name inside the folder and returns the full path. Throws
+  // std::runtime_error when the file cannot be written.
   std::string Write(const std::string& name, const std::string& bytes) const;
+  std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) const;
 
  private:
   std::string path_;

@@ -30,7 +30,7 @@ namespace {
 using testing_support::PatternBytes;
 using testing_support::ReadToEnd;
 using testing_support::ScopedReadFunction;
-using testing_support::ScratchFolder;
+using testing_support::TempDir;
 using testing_support::Utf8;
 using testing_support::Wide;
 
@@ -62,9 +62,9 @@ class FileStreamOpenErrorTest : public ::testing::TestWithParam<OpenErrorCase> {
 
 TEST_P(FileStreamOpenErrorTest, NamesThePathAndTheSystemsReason) {
   const OpenErrorCase& c = GetParam();
-  ScratchFolder folder;
-  ASSERT_TRUE(CreateDirectoryA(folder.Path("folder").c_str(), nullptr));
-  const std::string path = folder.Path(c.path);
+  TempDir folder;
+  ASSERT_TRUE(CreateDirectoryA(folder.File("folder").c_str(), nullptr));
+  const std::string path = folder.File(c.path);
   try {
     TFileStream stream(path, fmOpenRead | fmShareDenyNone);
     FAIL() << "opened " << path;
@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OpenErrorCase>& row) { return std::string(row.param.name); });
 
 TEST(FileStreamSharing, ReadsWhileOthersWriteAndDelete) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("log.bin");
+  TempDir folder;
+  const std::string path = folder.File("log.bin");
   const auto first = PatternBytes(3 * kBufferSize, 1);
   const auto appended = PatternBytes(1000, 2);
   // A writer that lets others only read, as a program writing a log does.
@@ -139,8 +139,8 @@ TFileStream::ReadResult HoleRead(TFileStream::SystemHandle handle, void* buffer,
 }
 
 TEST(FileStreamLarge, ReadsPastFourGiB) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("large.bin");
+  TempDir folder;
+  const std::string path = folder.File("large.bin");
   const auto tail = PatternBytes(3000, 5);
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -226,13 +226,13 @@ class FileStreamNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(FileStreamNames, OpensTheFileNamedNotItsLookAlike) {
   const NameCase& c = GetParam();
-  ScratchFolder folder;
-  ASSERT_TRUE(CreateDirectoryW(Wide(folder.Path("a")).c_str(), nullptr));
+  TempDir folder;
+  ASSERT_TRUE(CreateDirectoryW(Wide(folder.File("a")).c_str(), nullptr));
   const auto bytes = PatternBytes(3 * kBufferSize + 5, 7);
-  WriteNew(folder.Path(c.name), bytes);
-  if (*c.decoy) WriteNew(folder.Path(c.decoy), PatternBytes(100, 8));
+  WriteNew(folder.File(c.name), bytes);
+  if (*c.decoy) WriteNew(folder.File(c.decoy), PatternBytes(100, 8));
   try {
-    TFileStream stream(folder.Path(c.name), fmOpenRead | fmShareDenyNone);
+    TFileStream stream(folder.File(c.name), fmOpenRead | fmShareDenyNone);
     EXPECT_TRUE(ReadToEnd(stream, 1024) == bytes) << "read another file than " << c.name;
   } catch (const EFOpenError& e) {
     ADD_FAILURE() << e.Message();
@@ -268,8 +268,8 @@ class FileStreamLongPaths : public ::testing::TestWithParam<LongPathCase> {};
 
 TEST_P(FileStreamLongPaths, Open) {
   const LongPathCase& c = GetParam();
-  ScratchFolder folder;
-  std::string path = folder.Path("");
+  TempDir folder;
+  std::string path = folder.File("");
   path.pop_back();
   std::string written = path;
   const std::string part(60, 'd');
@@ -290,8 +290,8 @@ TEST_P(FileStreamLongPaths, Open) {
   wchar_t before[MAX_PATH + 1];
   GetCurrentDirectoryW(MAX_PATH + 1, before);
   if (c.relative) {
-    ASSERT_TRUE(SetCurrentDirectoryW(Wide(folder.Path("")).c_str()));
-    written = written.substr(folder.Path("").size());
+    ASSERT_TRUE(SetCurrentDirectoryW(Wide(folder.File("")).c_str()));
+    written = written.substr(folder.File("").size());
   }
   try {
     TFileStream stream(written, fmOpenRead | fmShareDenyNone);
