@@ -42,8 +42,12 @@ for i in $(seq 1 "$JOBS"); do
   e2e_drag "$wid" "$APP_WID" "${E2E_NAME_BOX[@]}"
   wait_drops "$src" "$n" || e2e_fail "drop $i was not taken: $(tail -n 3 "$E2E_WORK/$src.out")"
 done
-sleep 0.5
-running=$(($(threads) - before))
+# A drop's job starts once the window has handled the drop, which a loaded machine (or a
+# sanitizer) may delay past the drag's end: the threads are counted until all are there.
+deadline=$((SECONDS + 30))
+while running=$(($(threads) - before)); [ "$running" -lt "$JOBS" ] && [ "$SECONDS" -le "$deadline" ]; do
+  sleep 0.2
+done
 e2e_shot running >/dev/null
 e2e_log "$running more threads than before the drops"
 [ "$running" -ge "$JOBS" ] || e2e_fail "only $running jobs run, expected $JOBS"
