@@ -35,16 +35,6 @@ constexpr std::int64_t kReadFailure = EIO;
 inline AnsiString ReadFailureReason() { return SystemErrorText(EIO); }
 #endif
 
-// A path in the program's strings as the C++ library takes it: on Windows the program's strings
-// are UTF-8, which std::filesystem would read in the ANSI code page.
-inline std::filesystem::path FsPath(const std::string& path) {
-#ifdef _WIN32
-  return std::filesystem::u8path(path);
-#else
-  return std::filesystem::path(path);
-#endif
-}
-
 // size bytes of reproducible noise.
 inline std::vector<unsigned char> PatternBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);

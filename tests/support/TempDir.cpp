@@ -11,19 +11,6 @@
 #include "tests/support/Failures.h"
 
 namespace testing_support {
-namespace {
-
-// The program's strings as the C++ library takes a path: on Windows they are UTF-8, which
-// std::filesystem would read in the ANSI code page.
-std::filesystem::path FsPathOf(const std::string& path) {
-#ifdef _WIN32
-  return std::filesystem::u8path(path);
-#else
-  return std::filesystem::path(path);
-#endif
-}
-
-}  // namespace
 
 TempDir::TempDir() {
   std::error_code error;
@@ -44,7 +31,7 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
 #ifdef _WIN32
   std::error_code error;
-  std::filesystem::remove_all(FsPathOf("\\\\?\\" + path_), error);
+  std::filesystem::remove_all(FsPath("\\\\?\\" + path_), error);
   if (error) ReportFailure("could not remove " + path_ + ": " + error.message());
 #else
   // Tests take permissions away from what they made, and make paths longer than PATH_MAX.
@@ -59,7 +46,7 @@ std::string TempDir::File(const std::string& name) const {
 
 std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
   const std::string path = File(name);
-  std::ofstream out(FsPathOf(path), std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
   return path;

@@ -3,10 +3,21 @@
 // binaries and the benchmarks use it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace testing_support {
+
+// A path in the program's strings as the C++ library takes it: on Windows the program's strings
+// are UTF-8, which std::filesystem would read in the ANSI code page.
+inline std::filesystem::path FsPath(const std::string& path) {
+#ifdef _WIN32
+  return std::filesystem::u8path(path);
+#else
+  return std::filesystem::path(path);
+#endif
+}
 
 class TempDir {
  public:
