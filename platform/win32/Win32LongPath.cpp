@@ -84,6 +84,9 @@ std::optional<std::wstring> LongPathName(const std::wstring& path) {
   if (InDeviceNamespace(path)) return std::nullopt;
   const std::wstring full = Absolute(path);
   if (InDeviceNamespace(full)) return std::nullopt;
+  // No current folder to put a relative name in: the system is given the name as it is.
+  const bool share = full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1]);
+  if (!HasDrive(full) && !share) return path;
 
   const std::size_t root_length = RootLength(full);
   std::wstring root;
