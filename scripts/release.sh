@@ -3,9 +3,12 @@
 # their SHA-256 sums beside them (SHA256SUMS, as `sha256sum -c` reads it): the Debian package,
 # quillmere.exe, the Windows zip and the installer. The same commit gives the same bytes from any
 # clone (tests/packaging/reproducible.sh checks that), so anyone can rebuild a release and compare.
+# quillmere.exe is the stripped program, the very bytes the zip and the installer hold; its debug
+# information is kept beside it in quillmere.exe.debug (gdb -e quillmere.exe -s
+# quillmere.exe.debug), which is not one of the release files.
 #
 # Usage: scripts/release.sh OUT_DIR [BUILD_ROOT]
-#   OUT_DIR     made anew: the four files and SHA256SUMS
+#   OUT_DIR     made anew: the four files, SHA256SUMS and quillmere.exe.debug
 #   BUILD_ROOT  the two trees, BUILD_ROOT/linux and BUILD_ROOT/windows, made anew
 #               (default: OUT_DIR-build)
 # Environment: SOURCE_DATE_EPOCH (default: the last commit's time), JOBS (default: nproc),
@@ -49,10 +52,21 @@ deb=$(one "$root"/linux/quillmere_*.deb)
 exe=$(one "$root"/windows/quillmere.exe)
 zip=$(one "$root"/windows/quillmere-*-win64.zip)
 setup=$(one "$root"/windows/quillmere-*-win64-setup.exe)
-files=("$deb" "$exe" "$zip" "$setup")
+files=("$deb" "$zip" "$setup")
 for file in "${files[@]}"; do
   install -m 0644 "$file" "$out/"
 done
+# The program as the zip holds it, stripped (at SOURCE_DATE_EPOCH, which strip writes into its
+# header); what was stripped from the tree's copy, in a file of its own.
+zip_folder=$(basename "$zip" .zip)
+unzip -p "$zip" "$zip_folder/quillmere.exe" >"$out/quillmere.exe"
+chmod 0644 "$out/quillmere.exe"
+[ -s "$out/quillmere.exe" ] || fail "the zip holds no $zip_folder/quillmere.exe"
+objcopy=$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "$root/windows/CMakeCache.txt")
+[ -x "$objcopy" ] || fail "the Windows tree names no objcopy ($objcopy)"
+"$objcopy" --only-keep-debug "$exe" "$out/quillmere.exe.debug"
+chmod 0644 "$out/quillmere.exe.debug"
+files=("$deb" "$exe" "$zip" "$setup")
 (cd "$out" && LC_ALL=C sha256sum -- "${files[@]##*/}" >SHA256SUMS)
 echo "release: $out (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
 cat "$out/SHA256SUMS"

@@ -1,5 +1,6 @@
-// The file stream on Win32: CreateFileW by the name as the system holds it, and ReadFile, read
-// ahead by the layer's ring (platform/ReadAhead), as on POSIX.
+// The file stream on Win32: CreateFileW by the name as the system holds it, in its literal form
+// (platform/win32/Win32LongPath), and ReadFile, read ahead by the layer's ring
+// (platform/ReadAhead), as on POSIX.
 #include "platform/FileStream.h"
 
 #include "platform/ReadAhead.h"
@@ -9,41 +10,19 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "platform/win32/Win32Error.h"
 #include "platform/win32/Win32Headers.h"
+#include "platform/win32/Win32LongPath.h"
 #include "platform/win32/Win32Text.h"
 
 namespace {
 // Not in every SDK's headers: "An operation is not supported on a directory." (Win32Error.h
 // gives the program's own text where the system has none.)
 constexpr DWORD kErrorDirectoryNotSupported = 336;
-
-bool StartsWith(const std::wstring& s, const wchar_t* head) { return s.rfind(head, 0) == 0; }
-
-// Past this length a plain name fails (a folder's limit, MAX_PATH less room for "\8.3").
-constexpr std::size_t kPlainNameLimit = MAX_PATH - 12;
-
-// The name the system opens for path. A long one gets the form that reaches 32,767
-// characters (\\?\C:\... or \\?\UNC\server\share\...), made from the full path the system gives,
-// so that "." and "..", '/' and a relative path mean what they mean in a short name: that form
-// takes every character literally.
-std::wstring SystemName(const AnsiString& path) {
-  std::wstring wide = platform::win32::ToWide(path);
-  if (StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) return wide;
-  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return wide;
-  std::wstring full(n, L'\0');
-  const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-  if (got == 0 || got >= n) return wide;
-  full.resize(got);
-  if (full.size() < kPlainNameLimit) return wide;
-  if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) return full;
-  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
 
 TFileStream::SystemHandle SystemHandleOf(HANDLE file) {
   return reinterpret_cast<TFileStream::SystemHandle>(file);
@@ -138,17 +117,27 @@ TFileStream::ReadResult TFileStream::SystemRead(SystemHandle file, void* buffer,
 }
 
 std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiString& path) {
-  const std::wstring name = SystemName(path);
+  const std::optional<std::wstring> long_name =
+      platform::win32::LongPathName(platform::win32::ToWide(path));
+  if (!long_name) throw EFOpenError(path + ": " + platform::win32::kNotAFileButADevice);
+  const std::wstring& name = *long_name;
   HANDLE file = CreateFileW(
       name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     throw Win32Error<EFOpenError>(path, OpenError(name, GetLastError()));
   }
-  // Pipes and devices opened by name have no size and are read on the caller's thread.
+  // A device (a console, a port, the null device, reached through a link) is no file: its read
+  // may wait for ever, or end at once with nothing.
+  const DWORD type = GetFileType(file);
+  if (type == FILE_TYPE_CHAR) {
+    CloseHandle(file);
+    throw EFOpenError(path + ": " + platform::win32::kNotAFileButADevice);
+  }
+  // Pipes have no size and are read on the caller's thread.
   bool regular = false;
   std::int64_t size = 0;
-  if (GetFileType(file) == FILE_TYPE_DISK) {
+  if (type == FILE_TYPE_DISK) {
     BY_HANDLE_FILE_INFORMATION info{};
     DWORD error = ERROR_SUCCESS;
     if (!GetFileInformationByHandle(file, &info)) {

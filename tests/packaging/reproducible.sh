@@ -3,7 +3,8 @@
 # the checkout that differ in everything a build machine may differ in: the folder (and the
 # length of its path), the sources' file times, the build's time, the umask, the time zone, the
 # locale and, when run as root, the user. Both must give the same bytes, file for file, and
-# SHA256SUMS files that agree; no file may hold either copy's path.
+# SHA256SUMS files that agree; no file may hold either copy's path. The released quillmere.exe is
+# the zip's, stripped: no debug section; its debug information is beside it, the same in both.
 #
 # Usage: reproducible.sh SOURCE_DIR
 # Environment: QM_REPRO_JOBS (build jobs, default nproc), SOURCE_DATE_EPOCH (default: the
@@ -17,7 +18,8 @@ command -v git >/dev/null 2>&1 && git -C "$source_dir" rev-parse --git-dir >/dev
   echo "reproducible: $source_dir is not a git clone: skipped"
   exit 77
 }
-for tool in cmake ninja x86_64-w64-mingw32-g++-posix makensis strip-nondeterminism; do
+for tool in cmake ninja x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump makensis \
+  strip-nondeterminism; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool not found: run scripts/install-deps.sh"
 done
 # The copies are not clones: both get the checkout's commit time, as a clone's make would.
@@ -104,6 +106,27 @@ while read -r _ name; do
   fi
 done <"$first/release/SHA256SUMS"
 [ "$count" -eq 4 ] || { echo "SHA256SUMS lists $count files, not the four release files" >&2; status=1; }
+
+# What users download as the program is the stripped one, the zip's own bytes; what was stripped
+# is kept beside it, and is no release file.
+sections() { x86_64-w64-mingw32-objdump -h "$1" | awk '$2 ~ /^\./ { print $2 }'; }
+exe=$first/release/quillmere.exe debug=$first/release/quillmere.exe.debug
+if sections "$exe" | grep -q '^\.debug'; then
+  echo "the released quillmere.exe has debug sections: $(sections "$exe" | grep '^\.debug' | tr '\n' ' ')" >&2
+  status=1
+fi
+zip=$(ls "$first"/release/quillmere-*-win64.zip)
+unzip -p "$zip" "$(basename "$zip" .zip)/quillmere.exe" | cmp -s - "$exe" || {
+  echo "the released quillmere.exe is not the zip's" >&2
+  status=1
+}
+sections "$debug" | grep -qx '\.debug_info' || { echo "quillmere.exe.debug holds no .debug_info" >&2; status=1; }
+grep -q 'quillmere\.exe\.debug' "$first/release/SHA256SUMS" && {
+  echo "SHA256SUMS lists the debug information as a release file" >&2
+  status=1
+}
+cmp -s "$debug" "$second/release/quillmere.exe.debug" || { echo "quillmere.exe.debug differs" >&2; status=1; }
+holds_path "$debug" && { echo "quillmere.exe.debug holds the path of its build's folder" >&2; status=1; }
 (cd "$second/release" && sha256sum --quiet -c SHA256SUMS) || status=1
 
 if [ "$status" != 0 ]; then

@@ -15,8 +15,9 @@
 # With "names LOCALE" after WORK_DIR, it runs this instead, under that locale (en_US.UTF-8: code
 # page 1252; zh_CN.UTF-8: 936):
 #   6. files whose names the code page cannot hold (beside each a decoy named as the code page's
-#      best fit spells it, with other bytes) and one whose path is longer than 260 characters,
-#      dragged in one by one: each line read back from the system holds md5sum's digest of the
+#      best fit spells it, with other bytes), files named like DOS devices (NUL.txt, aux.log,
+#      a bare AUX, ..., one at the end of a 300-character path) and one whose path is longer
+#      than 260 characters, dragged in one by one: each line read back from the system holds md5sum's digest of the
 #      file dropped and its name exactly;
 #   7. a typed text the code page cannot hold: the stop box, in Chinese, and no line;
 #   8. a dropped folder whose path is 600 characters long: a Chinese box that fits the screen;
@@ -205,6 +206,17 @@ names_run() {
   # name|decoy: the decoy is what the code page's best fit makes of the name.
   local -a rows=("Łódź.txt|Lódz.txt" "ｆｕｌｌ.txt|full.txt" "a＼b.txt|a/b.txt"
     "report（final）.txt|report(final).txt" "中文.txt|" "한국어.txt|" "😀.bin|" "テストｶﾀｶﾅ.txt|")
+  # Names a plain path takes for DOS devices: each is the file of that name, never the device
+  # (whose read ends at once with nothing, or never), also at the end of a 300-character path.
+  rows+=("NUL.txt|" "nul.tar.gz|" "CON.txt|" "aux.log|" "COM1.txt|" "LPT1.txt|" 'CONIN$.txt|' "AUX|")
+  local devices="$root/devices" left
+  while left=$((300 - $(dos_name "$devices/NUL.txt" | wc -m))) && [ "$left" -gt 0 ]; do
+    [ "$left" -le 101 ] && devices="$devices/$(printf "%0$((left - 1))d" 0)" && continue
+    devices="$devices/$(printf '%060d' 0)"
+  done
+  mkdir -p "$devices"
+  [ "$(dos_name "$devices/NUL.txt" | wc -m)" -eq 300 ] || fail "the devices' path is not 300 long"
+  rows+=("${devices#"$root/"}/NUL.txt|")
   long="$root"
   for i in 1 2 3 4 5; do long="$long/$(printf 'folder-%02d-%050d' "$i" 0)"; done
   mkdir -p "$long"
@@ -239,6 +251,8 @@ names_run() {
     i=$((i + 1))
   done < <(list_lines)
   [ "$i" -eq "${#rows[@]}" ] || fail "code page $page: $i lines for ${#rows[@]} drops"
+  # Every job has ended, and emptied the name box.
+  [ -z "$(edit_text 2)" ] || fail "code page $page: the name box still holds '$(edit_text 2)'"
   log "code page $page: $i names outside it, each the file dropped"
 
   # --- 7. A typed text the code page cannot hold: refused in Chinese, no line -------------

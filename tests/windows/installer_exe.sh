@@ -8,7 +8,7 @@
 # the program, and Cancel ends it; Retry, once the program is closed, goes on to its confirmation
 # page. The installer, run again over the running program, changes nothing and exits with a
 # non-zero code. Once the program is closed, the entry's QuietUninstallString leaves no file,
-# folder or registry key behind. A second install,
+# folder or registry key behind, in %TEMP% neither. A second install,
 # into a folder of the user's (/D=) that already holds a file of theirs: the uninstaller takes
 # its own files away and leaves the user's (run as Uninstall.exe /S, which NSIS hands over to a
 # copy of itself at once).
@@ -63,11 +63,26 @@ unix_path() {
   local rel="${1:3}"
   printf '%s/drive_c/%s' "$prefix" "${rel//\\//}"
 }
-# The files and folders of drive C:, but the temporary folders: NSIS's uninstaller leaves its
-# copy in %TEMP% for the system to delete at the next start.
+# The files and folders of drive C:, but the temporary folders, which temp_is_clean reads.
 snapshot() {
   (cd "$prefix/drive_c" && find . \( -path './users/*/Temp' -o -path './windows/temp' \) -prune \
     -o -print | LC_ALL=C sort)
+}
+# The temporary folders' files and folders, to the depth an uninstaller's copy sits at.
+temp_snapshot() {
+  (cd "$prefix/drive_c" && find ./users/*/Temp ./windows/temp -maxdepth 2 2>/dev/null |
+    LC_ALL=C sort)
+}
+# Nothing of Quillmere's in %TEMP% once an uninstall has ended: no copy of the uninstaller (its
+# own in un.onInit's folder, or NSIS's hand-over), no folder of NSIS's, nothing new at all.
+temp_is_clean() {
+  local left
+  left="$(find "$temp_dir" "$prefix/drive_c/windows/temp" \( -iname '*quillmere*' \
+    -o -iname 'Uninstall.exe' -o -iname 'Au_.exe' -o -iname 'ns*.tmp' -o -iname '~nsu*.tmp' \) \
+    2>/dev/null || true)"
+  [ -z "$left" ] || fail "$1: %TEMP% holds $left"
+  left="$(diff <(echo "$temp_before") <(temp_snapshot) | grep '^>' || true)"
+  [ -z "$left" ] || fail "$1: new in %TEMP%: $left"
 }
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillmere'
 # The uninstall entry's values as NAME=value lines, read into $entry; empty when there is none.
@@ -85,8 +100,8 @@ run_entry() {
   LC_ALL="${2:-$LC_ALL}" "$wine" "$program" "${args[@]}"
 }
 
-IFS='|' read -r local_win appdata_win profile_win < <("$wine" cmd /c \
-  'echo %LOCALAPPDATA%^|%APPDATA%^|%USERPROFILE%' | tr -d '\r')
+IFS='|' read -r local_win appdata_win profile_win temp_win < <("$wine" cmd /c \
+  'echo %LOCALAPPDATA%^|%APPDATA%^|%USERPROFILE%^|%TEMP%' | tr -d '\r')
 install_win="$local_win\\Programs\\Quillmere"
 install_dir="$(unix_path "$install_win")"
 menu_dir="$(unix_path "$appdata_win")/Microsoft/Windows/Start Menu/Programs/Quillmere"
@@ -99,6 +114,8 @@ grep -aq 'requestedExecutionLevel level="asInvoker"' "$setup" ||
 read_entry
 [ -n "$entry" ] && fail "the prefix already holds an uninstall entry"
 before="$(snapshot)"
+temp_dir="$(unix_path "$temp_win")"
+temp_before="$(temp_snapshot)"
 
 # 1. The default install, for the user.
 "$wine" "$setup" /S || fail "the installer failed with code $?"
@@ -224,6 +241,7 @@ wait_prefix
 read_entry
 run_entry "$(value QuietUninstallString)" || fail "the uninstaller failed with code $?"
 wait_prefix
+temp_is_clean "the uninstall"
 [ -e "$install_dir" ] && fail "the install folder is left: $(ls -A "$install_dir")"
 [ -e "$shortcut" ] && fail "the shortcut is left"
 [ -e "$menu_dir" ] && fail "the Start-menu folder is left"
@@ -246,6 +264,7 @@ quiet="$(value QuietUninstallString)"
   fail "QuietUninstallString is '$quiet'"
 "$wine" "$own_win\\Uninstall.exe" /S || fail "the uninstaller failed with code $? (/D=)"
 wait_prefix
+temp_is_clean "the uninstall from the user's folder"
 [ -d "$own_dir" ] || fail "the uninstaller removed the user's folder $own_win"
 left="$(cd "$own_dir" && ls -A | tr '\n' ' ')"
 [ "$left" = "notes.txt " ] || fail "the user's folder holds after the uninstall: $left"

@@ -1,13 +1,19 @@
 // The file stream on Win32: the reasons given when a file cannot be opened, reading while
-// other handles write or delete it, past 4 GiB, a pipe, names outside the code page and paths
-// past MAX_PATH, and the system's texts. The cases every system runs are in
-// tests/test_FileStream.cpp.
+// other handles write or delete it, past 4 GiB, a pipe, names outside the code page, names a
+// plain path takes for devices or trims, paths past MAX_PATH, and the system's texts. The cases
+// every system runs are in tests/test_FileStream.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -17,6 +23,7 @@
 #include "platform/ReadAhead.h"
 #include "platform/SysUtils.h"
 #include "platform/win32/Win32Error.h"
+#include "platform/win32/Win32LongPath.h"
 #include "tests/support/FileTestSupport.h"
 #include "tests/windows/Win32TestSupport.h"
 
@@ -180,9 +187,12 @@ TEST(FileStreamLarge, ReadsPastFourGiB) {
 }
 
 TEST(FileStreamPipe, IsReadOnTheCallersThreadToItsEnd) {
-  const std::string name = "\\\\.\\pipe\\quillmere-test-" + std::to_string(GetCurrentProcessId());
-  HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
-                                   1, kBufferSize, kBufferSize, 0, nullptr);
+  const std::string pipe = "pipe\\quillmere-test-" + std::to_string(GetCurrentProcessId());
+  // The stream takes the literal form; the devices' namespace (\\.\) it refuses.
+  const std::string name = "\\\\?\\" + pipe;
+  HANDLE server =
+      CreateNamedPipeA(("\\\\.\\" + pipe).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                       1, kBufferSize, kBufferSize, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   const auto bytes = PatternBytes(5 * kBufferSize + 17, 6);
   std::thread writer([&] {
@@ -252,6 +262,228 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"HalfWidthKatakana", u8"\u30c6\u30b9\u30c8\uff76\uff80\uff76\uff85.txt",
                  u8"\u30c6\u30b9\u30c8\u30ab\u30bf\u30ab\u30ca.txt"}),
     [](const ::testing::TestParamInfo<NameCase>& row) { return std::string(row.param.row); });
+
+// What reading path through the stream gave, on a thread of its own: a read that waits on a
+// device would otherwise hold the test for ever, where it must fail it.
+struct ReadOutcome {
+  bool ended = false;
+  std::vector<unsigned char> bytes;
+  std::string error;  // the exception's message, when the stream threw
+};
+
+ReadOutcome ReadThroughStream(const std::string& path) {
+  struct Shared {
+    std::mutex lock;
+    std::condition_variable done;
+    ReadOutcome outcome;
+  };
+  auto shared = std::make_shared<Shared>();
+  std::thread([shared, path] {
+    ReadOutcome outcome;
+    try {
+      TFileStream stream(path, fmOpenRead | fmShareDenyNone);
+      outcome.bytes = ReadToEnd(stream, 1024);
+    } catch (const Exception& e) {
+      outcome.error = e.Message();
+    }
+    outcome.ended = true;
+    std::lock_guard<std::mutex> hold(shared->lock);
+    shared->outcome = std::move(outcome);
+    shared->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> hold(shared->lock);
+  // Not a measure of speed: a bound on "for ever", far above any read of a small file.
+  shared->done.wait_for(hold, std::chrono::seconds(60), [&] { return shared->outcome.ended; });
+  return shared->outcome;
+}
+
+// A name that a plain path would take for a DOS device (in any case, with any extension, or
+// bare) is the file of that name, in a short path and in one past MAX_PATH.
+struct DeviceNameCase {
+  const char* row;
+  const char* name;
+  std::size_t length;  // of the whole path, about; 0 for the test's folder
+};
+void PrintTo(const DeviceNameCase& c, std::ostream* os) { *os << c.row; }
+
+class FileStreamDeviceNames : public ::testing::TestWithParam<DeviceNameCase> {};
+
+TEST_P(FileStreamDeviceNames, OpenTheFileNotTheDevice) {
+  const DeviceNameCase& c = GetParam();
+  TempDir folder;
+  std::string path = folder.File("");
+  path.pop_back();
+  while (path.size() + 1 + std::strlen(c.name) < c.length) {
+    const std::size_t left = c.length - path.size() - 1 - std::strlen(c.name);
+    path += "\\" + std::string(std::clamp<std::size_t>(left - 1, 1, 60), 'd');
+    ASSERT_TRUE(CreateDirectoryW(Long(path).c_str(), nullptr)) << GetLastError();
+  }
+  path += std::string("\\") + c.name;
+  ASSERT_GE(Wide(path).size(), c.length);
+  const auto bytes = PatternBytes(2048 + std::strlen(c.name), 11);
+  WriteNew(path, bytes);
+
+  const ReadOutcome got = ReadThroughStream(path);
+  ASSERT_TRUE(got.ended) << path << ": the read waits on a device";
+  EXPECT_EQ(got.error, "");
+  EXPECT_TRUE(got.bytes == bytes) << path << ": read " << got.bytes.size() << " bytes of another "
+                                  << "than the file's " << bytes.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(LookLikeDevices, FileStreamDeviceNames,
+                         ::testing::Values(DeviceNameCase{"NulTxt", "NUL.txt", 0},
+                                           DeviceNameCase{"NulTarGz", "nul.tar.gz", 0},
+                                           DeviceNameCase{"ConTxt", "CON.txt", 0},
+                                           DeviceNameCase{"AuxLog", "aux.log", 0},
+                                           DeviceNameCase{"Com1Txt", "COM1.txt", 0},
+                                           DeviceNameCase{"Lpt1Txt", "LPT1.txt", 0},
+                                           DeviceNameCase{"ConinTxt", "CONIN$.txt", 0},
+                                           DeviceNameCase{"BareAux", "AUX", 0},
+                                           DeviceNameCase{"NulTxtAtTheEndOf300", "NUL.txt", 300}),
+                         [](const ::testing::TestParamInfo<DeviceNameCase>& row) {
+                           return std::string(row.param.row);
+                         });
+
+// A plain path loses a name's trailing dots and spaces: "report.txt." would be "report.txt".
+// Each of these names, side by side in one folder, is its own file.
+class FileStreamTrailingDotsAndSpaces : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FileStreamTrailingDotsAndSpaces, OpenTheFileNamed) {
+  const std::string names[] = {"report.txt", "report.txt.", "report.txt ", "report.txt. "};
+  TempDir folder;
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    WriteNew(folder.File(names[i]), PatternBytes(1500 + i, static_cast<unsigned>(20 + i)));
+  }
+  const std::string name = GetParam();
+  const std::size_t i = static_cast<std::size_t>(
+      std::find(std::begin(names), std::end(names), name) - std::begin(names));
+  ASSERT_LT(i, std::size(names));
+  const ReadOutcome got = ReadThroughStream(folder.File(name));
+  ASSERT_TRUE(got.ended);
+  EXPECT_EQ(got.error, "");
+  EXPECT_TRUE(got.bytes == PatternBytes(1500 + i, static_cast<unsigned>(20 + i)))
+      << "'" << name << "' read " << got.bytes.size() << " bytes of another file";
+}
+
+INSTANTIATE_TEST_SUITE_P(BesideThePlainName, FileStreamTrailingDotsAndSpaces,
+                         ::testing::Values("report.txt", "report.txt.", "report.txt ",
+                                           "report.txt. "),
+                         [](const ::testing::TestParamInfo<const char*>& row) {
+                           const std::string name = row.param;
+                           if (name == "report.txt") return std::string("Plain");
+                           if (name == "report.txt.") return std::string("TrailingDot");
+                           if (name == "report.txt ") return std::string("TrailingSpace");
+                           return std::string("TrailingDotAndSpace");
+                         });
+
+// The devices' own namespace names a device whatever follows: refused before it is opened,
+// with the program's reason, even where a server waits behind the name (a pipe's).
+TEST(FileStreamDeviceNamespace, IsRefusedInChinese) {
+  const std::string pipe = "quillmere-test-ns-" + std::to_string(GetCurrentProcessId());
+  HANDLE server =
+      CreateNamedPipeA(("\\\\.\\pipe\\" + pipe).c_str(), PIPE_ACCESS_OUTBOUND,
+                       PIPE_TYPE_BYTE | PIPE_WAIT, 1, kBufferSize, kBufferSize, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  const std::vector<std::string> paths = {"\\\\.\\NUL", "\\\\.\\CON", "\\\\.\\COM1",
+                                          "//./NUL",    "//?/NUL",    "\\\\.\\pipe\\" + pipe};
+  for (const std::string& path : paths) {
+    const ReadOutcome got = ReadThroughStream(path);
+    ASSERT_TRUE(got.ended) << path << ": the read waits on a device";
+    EXPECT_EQ(got.error, path + u8": 这是设备，不是文件。");
+  }
+  CloseHandle(server);
+}
+
+// A device reached by a name the system takes literally is a device too: no file, no digest.
+TEST(FileStreamDeviceNamespace, ADeviceOpenedIsRefused) {
+  // (A console's CONIN$ is another such device, but the tests run without a console.)
+  const std::string path = "\\\\?\\NUL";
+  const ReadOutcome got = ReadThroughStream(path);
+  ASSERT_TRUE(got.ended) << path << ": the read waits on a device";
+  EXPECT_EQ(got.error, path + u8": 这是设备，不是文件。");
+}
+
+// The forms the system is given, against its own full path of the same name where that name
+// holds nothing it would rewrite, and against the literal form where it would.
+struct FormCase {
+  const char* row;
+  const wchar_t* path;
+  const wchar_t* want;  // nullptr: the system's full path in its long form; L"": refused
+};
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.row; }
+
+std::wstring SystemsLongForm(const std::wstring& path) {
+  std::wstring full(32768, L'\0');
+  full.resize(
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+class LongPathNames : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(LongPathNames, AreTheSystemsLiteralForm) {
+  const FormCase& c = GetParam();
+  TempDir folder;
+  wchar_t before[MAX_PATH + 1];
+  GetCurrentDirectoryW(MAX_PATH + 1, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(Wide(folder.File("")).c_str()));
+  const std::optional<std::wstring> got = platform::win32::LongPathName(c.path);
+  const std::wstring want = c.want ? std::wstring(c.want) : SystemsLongForm(c.path);
+  SetCurrentDirectoryW(before);
+  if (want.empty()) {
+    EXPECT_FALSE(got) << Utf8(*got);
+  } else {
+    ASSERT_TRUE(got);
+    EXPECT_EQ(Utf8(*got), Utf8(want));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, LongPathNames,
+    ::testing::Values(FormCase{"Plain", L"C:\\a\\b.txt", nullptr},
+                      FormCase{"Slashes", L"C:/a/b/c.txt", nullptr},
+                      FormCase{"DotsAndDotDots", L"C:\\a\\.\\b\\..\\c.txt", nullptr},
+                      FormCase{"AboveTheDrive", L"C:\\..\\..\\a.txt", nullptr},
+                      FormCase{"RepeatedSeparators", L"C:\\a\\\\b//c.txt", nullptr},
+                      FormCase{"FolderWithItsSeparator", L"C:\\a\\b\\", nullptr},
+                      FormCase{"Share", L"\\\\server\\share\\a\\..\\b.txt", nullptr},
+                      FormCase{"AboveTheShare", L"\\\\server\\share\\..\\..\\b.txt", nullptr},
+                      FormCase{"ShareWithSlashes", L"//server/share/a/b.txt", nullptr},
+                      FormCase{"Relative", L"a\\..\\b\\c.txt", nullptr},
+                      FormCase{"RelativeWithDots", L".\\a\\.\\c.txt", nullptr},
+                      FormCase{"AtTheRootOfTheDrive", L"\\a\\c.txt", nullptr},
+                      FormCase{"Device", L"C:\\a\\NUL.txt", L"\\\\?\\C:\\a\\NUL.txt"},
+                      FormCase{"BareDevice", L"C:/a/../aux", L"\\\\?\\C:\\aux"},
+                      FormCase{"TrailingDotAndSpace", L"C:\\a\\b.txt. ", L"\\\\?\\C:\\a\\b.txt. "},
+                      FormCase{"FolderWithTrailingDot", L"C:\\a.\\b", L"\\\\?\\C:\\a.\\b"},
+                      FormCase{"ShareDevice", L"\\\\server\\share\\con.txt",
+                               L"\\\\?\\UNC\\server\\share\\con.txt"},
+                      FormCase{"Literal", L"\\\\?\\C:\\a\\..\\b.", L"\\\\?\\C:\\a\\..\\b."},
+                      FormCase{"LiteralShare", L"\\\\?\\UNC\\s\\x\\.\\y",
+                               L"\\\\?\\UNC\\s\\x\\.\\y"},
+                      FormCase{"DeviceNamespace", L"\\\\.\\NUL", L""},
+                      FormCase{"DeviceNamespaceFile", L"\\\\.\\C:\\a.txt", L""},
+                      FormCase{"DeviceNamespacePipe", L"\\\\.\\pipe\\p", L""},
+                      FormCase{"DeviceNamespaceWithSlashes", L"//./C:/a.txt", L""},
+                      FormCase{"LiteralWithSlashes", L"//?/C:/a.txt", L""},
+                      FormCase{"DeviceNamespaceAlone", L"\\\\.", L""}),
+    [](const ::testing::TestParamInfo<FormCase>& row) { return std::string(row.param.row); });
+
+// "D:name" is in the current folder of its drive, which the system keeps apart from the
+// process's current folder.
+TEST(LongPathNamesOfADrive, AreInThatDrivesCurrentFolder) {
+  TempDir folder;
+  ASSERT_TRUE(CreateDirectoryW(Wide(folder.File("sub")).c_str(), nullptr));
+  wchar_t before[MAX_PATH + 1];
+  GetCurrentDirectoryW(MAX_PATH + 1, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(Wide(folder.File("sub")).c_str()));
+  const std::wstring drive = Wide(folder.File("")).substr(0, 2);
+  const std::optional<std::wstring> got = platform::win32::LongPathName(drive + L"NUL.txt");
+  SetCurrentDirectoryW(before);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(Utf8(*got), Utf8(L"\\\\?\\" + Wide(folder.File("sub\\NUL.txt"))));
+}
 
 // Paths of MAX_PATH characters and more open (Wine stops at the host's PATH_MAX of 4,096 bytes,
 // below the system's 32,767 characters), however they are
