@@ -162,9 +162,9 @@ void TForm::ApplyBounds() {
   SetWindowPos(w, nullptr, Scale(w, Left()), Scale(w, Top()), outer_w, outer_h, flags);
 }
 
-// The suggested place keeps the window where the user sees it; a window the user cannot size
-// keeps its layout's client area, whatever size a system that scales only the client suggests,
-// in the frame it has now.
+// The suggested place keeps the window where the user sees it. A window the user cannot size
+// keeps its layout's client area in the frame it has now, whatever size is suggested (a system
+// before Windows 10 1703 scales the whole window, its frame too, and asks no WM_GETDPISCALEDSIZE).
 void TForm::ChangeDpi(int dpi, int left, int top, int width, int height) {
   HWND w = Widget();
   platform::win32::WindowData* data = DataOf(w);
