@@ -84,7 +84,15 @@ bool WakeUiThread();
 //   The client area's size now, in the system's pixels.
 // void TForm::Show()
 //   Places the form the first time (PlaceForFirstShow), shows it and brings it to the front;
-//   a form other than the main one is first made to belong to the main form's window.
+//   a form other than the main one is first made to belong to the main form's window. A form
+//   that was hidden gives the keyboard focus to the first control of its tab order that can
+//   take it (Win32 also gives it back to the control that had it when the user returns).
+// void TForm::ChangeDpi(int dpi, int left, int top, int width, int height)  (Win32 only)
+//   WM_DPICHANGED: the font and every control at dpi, the window at the place suggested; a
+//   form the user cannot size keeps its layout's client area at dpi.
+// bool TForm::SizeAtDpi(int dpi, int& width, int& height) const  (Win32 only)
+//   WM_GETDPISCALEDSIZE: the outer size a form the user cannot size needs at dpi; false for a
+//   sizeable form, whose size the system scales.
 // void TForm::Hide();  bool TForm::Visible() const
 // void TForm::Close()
 //   As the title bar's close box: DoClose decides, and the window hides when it agrees.

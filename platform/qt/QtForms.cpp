@@ -35,6 +35,19 @@ void CollectTabChain(const TComponent& owner, const TWinControl* parent,
   }
 }
 
+// As the class library does: a window opens with the first control of its tab order that can
+// take the focus focused, not the one that had it when the window was last closed.
+void FocusFirstControl(const TForm& form) {
+  std::vector<QWidget*> chain;
+  CollectTabChain(form, &form, chain);
+  for (QWidget* w : chain) {
+    if (w->isEnabled() && w->isVisibleTo(form.Widget())) {
+      w->setFocus(Qt::ActiveWindowFocusReason);
+      return;
+    }
+  }
+}
+
 // Every form but the main one belongs to the main window, as a secondary form belongs to its
 // owner on Windows: the window system then keeps it above the main window (WM_TRANSIENT_FOR
 // on X11, the toplevel's parent on Wayland) even where a stay-on-top request goes unheeded.
@@ -203,9 +216,11 @@ void TForm::Show() {
   TForm* main = Application->MainForm();
   if (main && main != this) AttachToMainWindow(*w, *main->Widget());
   PlaceForFirstShow();
+  const bool opening = !w->isVisible();
   w->show();
   w->raise();
   w->activateWindow();
+  if (opening) FocusFirstControl(*this);
 }
 
 void TForm::Hide() { Widget()->hide(); }

@@ -66,7 +66,8 @@ void TControl::SetParent(TWinControl* parent) {
 
 void TControl::ApplyBounds() {
   if (widget_) {
-    MoveWindow(widget_, Scale(left_), Scale(top_), Scale(width_), Scale(height_), TRUE);
+    MoveWindow(widget_, Scale(widget_, left_), Scale(widget_, top_), Scale(widget_, width_),
+               Scale(widget_, height_), TRUE);
   }
 }
 
@@ -98,7 +99,7 @@ void TLabel::ApplyCaption(const std::string& utf8) {
 void TLabel::ApplyBounds() {
   HWND w = Widget();
   if (!w) return;
-  int width = Scale(Width());
+  int width = Scale(w, Width());
   if (auto_size_) {
     std::wstring text = WindowTextOf(w);
     HDC dc = GetDC(w);
@@ -110,7 +111,7 @@ void TLabel::ApplyBounds() {
     SelectObject(dc, was);
     ReleaseDC(w, dc);
   }
-  MoveWindow(w, Scale(Left()), Scale(Top()), width, Scale(Height()), TRUE);
+  MoveWindow(w, Scale(w, Left()), Scale(w, Top()), width, Scale(w, Height()), TRUE);
 }
 
 // ---- TGroupBox
@@ -274,7 +275,7 @@ TMemo::TMemo(TComponent* Owner) : TWinControl(Owner), lines_(std::make_unique<Me
       RECT area{};
       GetClientRect(edit, &area);
       GetCaretPos(&p);
-      p.y += Scale(14);
+      p.y += Scale(edit, 14);
       p.x = std::clamp(p.x, area.left, std::max(area.left, area.right - 1));
       p.y = std::clamp(p.y, area.top, std::max(area.top, area.bottom - 1));
       ClientToScreen(edit, &p);

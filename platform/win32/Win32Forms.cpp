@@ -5,6 +5,7 @@
 #include "platform/win32/Win32Windows.h"
 
 using platform::win32::DataOf;
+using platform::win32::FrameAt;
 using platform::win32::Scale;
 
 namespace {
@@ -53,7 +54,42 @@ void ChainTabOrder(const TComponent& owner, const TWinControl* parent) {
   }
 }
 
+// The first control of parent's tab order, depth first, that can take the focus now.
+HWND FirstFocusable(const TComponent& owner, const TWinControl* parent) {
+  for (TControl* c : platform::ChildrenInTabOrder(owner, parent)) {
+    HWND w = c->Widget();
+    if (!IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
+    if (GetWindowLongPtrW(w, GWL_STYLE) & WS_TABSTOP) return w;
+    if (auto* inner = dynamic_cast<TWinControl*>(c)) {
+      if (HWND found = FirstFocusable(owner, inner)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// Every control shows the form's font and is placed again, at the form's DPI: a label sizes
+// itself to its caption in the font it shows.
+void PlaceControls(TForm& form) {
+  auto* data = DataOf(form.Widget());
+  HFONT font =
+      data && data->font ? data->font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    if (auto* control = dynamic_cast<TControl*>(form.Components(i))) {
+      SendMessageW(control->Widget(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+      control->SetBounds(control->Left(), control->Top(), control->Width(), control->Height());
+    }
+  }
+}
+
 }  // namespace
+
+namespace platform::win32 {
+void FocusFirstControl(TForm& form) {
+  HWND first = FirstFocusable(form, &form);
+  if (WindowData* data = DataOf(form.Widget())) data->focus = first;
+  if (first) SetFocus(first);
+}
+}  // namespace platform::win32
 
 TForm::TForm(TComponent* Owner) : TWinControl(Owner) {
   platform::win32::EnsureWindowClasses();
@@ -67,6 +103,7 @@ TForm::TForm(TComponent* Owner) : TWinControl(Owner) {
     delete data;
     throw Exception("无法创建窗口");
   }
+  data->dpi = platform::win32::SystemDpi();
   SetWidget(window);
 }
 
@@ -97,20 +134,56 @@ void TForm::ApplyCaption(const std::string& utf8) {
 }
 
 // The layout gives the client area (ClientWidth, ClientHeight) or the outer size.
+bool TForm::SizeAtDpi(int dpi, int& width, int& height) const {
+  HWND w = Widget();
+  if (border_style_ == bsSizeable || border_style_ == bsSizeToolWin) return false;
+  auto style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
+  auto ex = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_EXSTYLE));
+  RECT frame = FrameAt(style, ex, dpi);
+  width = client_width_ >= 0 ? MulDiv(client_width_, dpi, 96) + frame.right - frame.left
+                             : MulDiv(Width(), dpi, 96);
+  height = client_height_ >= 0 ? MulDiv(client_height_, dpi, 96) + frame.bottom - frame.top
+                               : MulDiv(Height(), dpi, 96);
+  return true;
+}
+
 void TForm::ApplyBounds() {
   HWND w = Widget();
   if (!w) return;
   auto style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
   auto ex = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_EXSTYLE));
-  RECT frame{0, 0, 0, 0};
-  AdjustWindowRectEx(&frame, style, FALSE, ex);
+  RECT frame = FrameAt(style, ex, platform::win32::DpiOf(w));
   int frame_w = frame.right - frame.left;
   int frame_h = frame.bottom - frame.top;
-  int outer_w = client_width_ >= 0 ? Scale(client_width_) + frame_w : Scale(Width());
-  int outer_h = client_height_ >= 0 ? Scale(client_height_) + frame_h : Scale(Height());
+  int outer_w = client_width_ >= 0 ? Scale(w, client_width_) + frame_w : Scale(w, Width());
+  int outer_h = client_height_ >= 0 ? Scale(w, client_height_) + frame_h : Scale(w, Height());
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   if (position_ != poDesigned) flags |= SWP_NOMOVE;
-  SetWindowPos(w, nullptr, Scale(Left()), Scale(Top()), outer_w, outer_h, flags);
+  SetWindowPos(w, nullptr, Scale(w, Left()), Scale(w, Top()), outer_w, outer_h, flags);
+}
+
+// The suggested place keeps the window where the user sees it. A window the user cannot size
+// keeps its layout's client area in the frame it has now, whatever size is suggested (a system
+// before Windows 10 1703 scales the whole window, its frame too, and asks no WM_GETDPISCALEDSIZE).
+void TForm::ChangeDpi(int dpi, int left, int top, int width, int height) {
+  HWND w = Widget();
+  platform::win32::WindowData* data = DataOf(w);
+  if (!data || dpi <= 0) return;
+  data->dpi = dpi;
+  ApplyFont();
+  PlaceControls(*this);
+  SetWindowPos(w, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (border_style_ != bsSizeable && border_style_ != bsSizeToolWin) {
+    RECT outer{}, client{};
+    GetWindowRect(w, &outer);
+    GetClientRect(w, &client);
+    int frame_w = outer.right - outer.left - client.right;
+    int frame_h = outer.bottom - outer.top - client.bottom;
+    int outer_w = client_width_ >= 0 ? Scale(w, client_width_) + frame_w : Scale(w, Width());
+    int outer_h = client_height_ >= 0 ? Scale(w, client_height_) + frame_h : Scale(w, Height());
+    SetWindowPos(w, nullptr, 0, 0, outer_w, outer_h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void TForm::PlaceForFirstShow() {
@@ -137,6 +210,7 @@ void TForm::PlaceForFirstShow() {
 
 void TForm::Show() {
   HWND w = Widget();
+  const bool opening = !IsWindowVisible(w);
   TForm* main = Application->MainForm();
   // A secondary form is owned by the main one: it stays above it and goes with it.
   if (main && main != this && GetWindow(w, GW_OWNER) != main->Widget()) {
@@ -146,6 +220,9 @@ void TForm::Show() {
   ShowWindow(w, SW_SHOW);
   BringWindowToTop(w);
   SetForegroundWindow(w);
+  // As the class library does: a window opens with its first control focused, so that keys
+  // work at once.
+  if (opening) platform::win32::FocusFirstControl(*this);
 }
 
 void TForm::Hide() { ShowWindow(Widget(), SW_HIDE); }
@@ -157,7 +234,7 @@ void TForm::ApplyFont() {
   if (!data) return;
   // 宋体 is asked for by its own name in its own charset, as on a Chinese system.
   std::wstring name = platform::win32::Utf8ToWide(font_.name);
-  HFONT font = CreateFontW(Scale(font_.height), 0, 0, 0, font_.bold ? FW_BOLD : FW_NORMAL,
+  HFONT font = CreateFontW(Scale(Widget(), font_.height), 0, 0, 0, font_.bold ? FW_BOLD : FW_NORMAL,
                            font_.italic ? TRUE : FALSE, FALSE, FALSE, GB2312_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                            DEFAULT_PITCH | FF_DONTCARE, name.empty() ? nullptr : name.c_str());
@@ -169,17 +246,7 @@ void TForm::ApplyFont() {
 
 void TForm::FinishLayout() {
   HWND w = Widget();
-  auto* data = DataOf(w);
-  // Every control shows the form's font, and is placed again: a label sizes itself to its
-  // caption in the font it shows.
-  HFONT font =
-      data && data->font ? data->font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  for (int i = 0; i < ComponentCount(); ++i) {
-    if (auto* control = dynamic_cast<TControl*>(Components(i))) {
-      SendMessageW(control->Widget(), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-      control->SetBounds(control->Left(), control->Top(), control->Width(), control->Height());
-    }
-  }
+  PlaceControls(*this);
   ChainTabOrder(*this, this);
 
   LONG_PTR visible = GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE;

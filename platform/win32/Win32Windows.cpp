@@ -19,6 +19,9 @@ constexpr UINT kWakeMessage = WM_APP + 1;
 // A control's timer for work due a frame from now.
 constexpr UINT_PTR kFrameTimer = 0x5146;
 constexpr UINT kFrameMs = 16;
+// The monitor's DPI messages, which headers for older systems lack.
+constexpr UINT kDpiChangedMessage = 0x02E0;        // WM_DPICHANGED
+constexpr UINT kGetDpiScaledSizeMessage = 0x02E4;  // WM_GETDPISCALEDSIZE
 
 std::atomic<HWND> g_helper{nullptr};
 HWND g_parking = nullptr;
@@ -175,6 +178,44 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case kPopupMessage:
       OpenPopupMenu(window, reinterpret_cast<TPopupMenu*>(wparam), lparam);
       return 0;
+    case WM_ACTIVATE:
+      // Left for another window: the control with the focus is the one to come back to.
+      if (data && LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(window, focus)) data->focus = focus;
+      }
+      break;
+    case WM_SETFOCUS:
+      // The window itself is given the focus when it is activated: it hands it on.
+      if (form) {
+        HWND back = data->focus;
+        if (back && IsChild(window, back) && IsWindowVisible(back) && IsWindowEnabled(back)) {
+          SetFocus(back);
+        } else {
+          FocusFirstControl(*form);
+        }
+        return 0;
+      }
+      break;
+    case kGetDpiScaledSizeMessage:
+      if (form) {
+        auto* size = reinterpret_cast<SIZE*>(lparam);
+        int width = 0, height = 0;
+        if (form->SizeAtDpi(static_cast<int>(wparam), width, height)) {
+          size->cx = width;
+          size->cy = height;
+          return TRUE;
+        }
+      }
+      return FALSE;
+    case kDpiChangedMessage:
+      if (form) {
+        const auto* at = reinterpret_cast<const RECT*>(lparam);
+        form->ChangeDpi(HIWORD(wparam), at->left, at->top, at->right - at->left,
+                        at->bottom - at->top);
+        return 0;
+      }
+      break;
     case WM_NCDESTROY:
       RemovePropW(window, kDataProperty);
       if (data) {
@@ -235,14 +276,35 @@ void EnsureWindowClasses() {
                              nullptr);
 }
 
-int Scale(int value) {
+int SystemDpi() {
   static const int dpi = [] {
     HDC screen = GetDC(nullptr);
     int d = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
     if (screen) ReleaseDC(nullptr, screen);
     return d > 0 ? d : 96;
   }();
-  return MulDiv(value, dpi, 96);
+  return dpi;
+}
+
+int DpiOf(HWND window) {
+  WindowData* form = window ? DataOf(GetAncestor(window, GA_ROOT)) : nullptr;
+  return form && form->dpi > 0 ? form->dpi : SystemDpi();
+}
+
+int Scale(int value) { return MulDiv(value, SystemDpi(), 96); }
+int Scale(HWND window, int value) { return MulDiv(value, DpiOf(window), 96); }
+
+RECT FrameAt(DWORD style, DWORD ex_style, int dpi) {
+  // Windows 10 1607 on: the frame as drawn at that DPI; before, the system's one frame.
+  using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  RECT frame{0, 0, 0, 0};
+  if (!adjust || !adjust(&frame, style, FALSE, ex_style, static_cast<UINT>(dpi))) {
+    frame = RECT{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, style, FALSE, ex_style);
+  }
+  return frame;
 }
 
 WindowData* DataOf(HWND window) {

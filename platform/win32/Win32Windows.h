@@ -29,7 +29,9 @@ struct WindowData {
   bool tab_leaves = false;                         // Tab moves on, even from a multi-line box
   bool erase_face = false;                         // its background is the window's face
   HFONT font = nullptr;                            // a form's font, owned
-  WNDPROC original = nullptr;                      // the class's procedure, for a control
+  int dpi = 0;                                     // a form's DPI, its controls' too; 0: none
+  HWND focus = nullptr;        // a form's control that had the focus when the form was last left
+  WNDPROC original = nullptr;  // the class's procedure, for a control
 };
 
 // Registers the classes and makes the helper windows, once. REQUIRES: the UI thread.
@@ -42,8 +44,19 @@ HWND ParkingWindow();
 HWND HelperWindow();
 void SetUiThreadToThisThread();
 
-// Layout numbers are at 96 dpi; the screen may have more.
+// Layout numbers are at 96 dpi; the screen may have more. Scale(value) is at the system's DPI,
+// which every window starts at; Scale(window, value) at the DPI of the form window is in, which
+// follows its monitor (WM_DPICHANGED).
+int SystemDpi();
+int DpiOf(HWND window);
 int Scale(int value);
+int Scale(HWND window, int value);
+// The frame a window of style and ex_style has around its client area at dpi.
+RECT FrameAt(DWORD style, DWORD ex_style, int dpi);
+
+// Gives the keyboard focus to the first control of form's tab order that can take it, and
+// remembers it as the one to come back to.
+void FocusFirstControl(TForm& form);
 
 // A child window of a standard class for control, parented by its parent's window or the
 // parking window, subclassed so that the backend sees its messages.

@@ -1,5 +1,8 @@
 #include "tests/windows/Win32TestSupport.h"
 
+#include "ui/frmMD5Cmp.h"
+#include "ui/frmMain.h"
+
 // After the layer's headers: platform/win32/Win32Headers.h says why.
 #include "platform/win32/Win32Headers.h"
 
@@ -20,6 +23,14 @@ std::string Utf8(const std::wstring& w) {
   WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
                       nullptr);
   return s;
+}
+
+void MakeProgramWindows() {
+  if (FormMain) return;
+  Application->Initialize();
+  Application->SetTitle("Quillmere!");
+  Application->CreateForm(FormMain);
+  Application->CreateForm(FormMD5Cmp);
 }
 
 bool WaitUntil(const std::function<bool()>& cond, int timeout_ms) {

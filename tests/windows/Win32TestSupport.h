@@ -16,6 +16,10 @@
 
 namespace testing_support {
 
+// Both of the program's windows, made once for the whole binary as start-up makes them
+// (FormMain, FormMD5Cmp set), hidden.
+void MakeProgramWindows();
+
 // Runs the message loop until cond holds or timeout_ms passes; returns cond's last value.
 bool WaitUntil(const std::function<bool()>& cond, int timeout_ms = 20000);
 

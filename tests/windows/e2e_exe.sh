@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The real quillmere.exe under Wine, driven as a person would, in a private Xvfb with a window
 # manager:
+#   0. with the keyboard alone, no click: the menu key opens the results list's menu (the list
+#      has the focus), whose 比较MD5值 opens the comparison window, whose first box takes what
+#      is typed at once;
 #   1. a file dragged in from a file manager (XDND, which Wine turns into WM_DROPFILES) gets the
 #      line md5sum gives, copied through the results list's popup menu to the X clipboard;
 #   2. a string typed into the string box and 计算 give md5sum's line, copied the same way;
@@ -9,7 +12,7 @@
 #      its GBK bytes (iconv and md5sum are the oracle), and the comparison window opened with
 #      比较MD5值 tells that the digest and its lower-case form are the same;
 #   5. closing the window while a large file is hashed ends the program with exit code 0.
-# Screenshots of each step are left in WORK_DIR (dropped, string, folder-box, chinese, compare,
+# Screenshots of each step are left in WORK_DIR (focus, dropped, string, folder-box, chinese, compare,
 # compare-answer, hashing .png).
 #
 # With "names LOCALE" after WORK_DIR, it runs this instead, under that locale (en_US.UTF-8: code
@@ -105,6 +108,9 @@ has_lines() { [ "$(lines_in_list)" -ge "$1" ]; }
 wait_lines() { wait_for 60 has_lines "$1"; }
 string_box_is() { [ "$(edit_text 3)" = "$1" ]; }
 no_window() { ! xdotool search --onlyvisible --name "$1"; }
+# The comparison window's first box, as the system holds it.
+first_box() { texts_of 'MD5值比较' | awk -F'\t' '$1 == "Edit" { print $2; exit }'; }
+first_box_is() { [ "$(first_box)" = "$1" ]; }
 
 # Selects the whole results list and copies it with the popup menu's 复制 (its second entry);
 # prints what the X clipboard then holds.
@@ -310,6 +316,23 @@ if [ "$mode" = names ]; then
   exit 0
 fi
 
+# --- 0. The keyboard alone: each window opens with its first control focused --------------
+start_app C.UTF-8
+xdotool windowactivate --sync "$(main_window)"
+# The menu key opens the results list's menu: the list has the focus. 比较MD5值 is its first
+# entry; the comparison window's first box then takes what is typed.
+xdotool key Menu
+sleep 0.5
+xdotool key Down Return
+wait_for 20 xdotool search --onlyvisible --name '^MD5值比较$' ||
+  fail "the menu key and Return opened no comparison window: the results list has not the focus"
+sleep 0.5
+xdotool type --delay 20 "abc"
+wait_for 10 first_box_is abc || fail "typing at once gave the first box '$(first_box)'"
+import -window root "$work/focus.png" || true
+log "the keyboard alone: the list's menu, then 'abc' in the comparison window's first box"
+close_app "a close with the comparison window open, after the keyboard alone"
+
 # --- 1. A dropped file's line, copied through the popup menu ------------------------------
 small="$work/small file.bin"
 head -c 3000000 /dev/urandom >"$small"
@@ -378,7 +401,7 @@ log "Chinese under code page 936: $copied"
 
 # Double-click the digest (a word of the line), then 比较MD5值 (the menu's first entry).
 open_compare
-first="$(texts_of 'MD5值比较' | awk -F'\t' '$1 == "Edit" { print $2; exit }')"
+first="$(first_box)"
 [ "$first" = "$gbk_md5" ] || fail "the comparison window's first box holds '$first'"
 compare_with "$(printf '%s' "$gbk_md5" | tr A-F a-f)" compare
 [ "$ANSWER" = "两个MD5值相同" ] || fail "比较 answered '$ANSWER'"

@@ -31,17 +31,9 @@
 
 namespace {
 
+using testing_support::MakeProgramWindows;
 using testing_support::Utf8;
 using testing_support::Wide;
-
-// Both windows, made once for the whole binary as start-up makes them.
-void MakeProgramWindows() {
-  if (FormMain) return;
-  Application->Initialize();
-  Application->SetTitle("Quillmere!");
-  Application->CreateForm(FormMain);
-  Application->CreateForm(FormMD5Cmp);
-}
 
 TForm* FormOf(const std::string& resource) {
   MakeProgramWindows();
