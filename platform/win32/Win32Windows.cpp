@@ -38,6 +38,11 @@ bool AnswerForChildren(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& resu
       auto child = reinterpret_cast<HWND>(lparam);
       if (!child) return false;
       WindowData* data = DataOf(child);
+      if (data && data->on_change && HIWORD(wparam) == EN_CHANGE) {
+        data->on_change();
+        result = 0;
+        return true;
+      }
       if (!data || !data->on_command || HIWORD(wparam) != BN_CLICKED) return false;
       data->on_command();
       result = 0;
@@ -81,6 +86,9 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   WNDPROC original = data->original;
   LRESULT result = 0;
   if (AnswerForChildren(message, wparam, lparam, result)) return result;
+  if (data->on_message && message != WM_NCDESTROY &&
+      data->on_message(message, wparam, lparam, result))
+    return result;
   switch (message) {
     case WM_ERASEBKGND:
       // A group box draws only its frame and caption: what is inside is the window's face.
@@ -301,6 +309,9 @@ HWND RecreateControlWindow(HWND old, DWORD style) {
     data->control = was->control;
     data->on_command = was->on_command;
     data->on_context_menu = was->on_context_menu;
+    data->on_message = was->on_message;
+    data->on_change = was->on_change;
+    data->long_edit = was->long_edit;
     data->system_color = was->system_color;
     data->tab_leaves = was->tab_leaves;
   }
