@@ -80,7 +80,6 @@ void LongEdit::ShowAround(std::size_t caret, std::size_t anchor) {
 }
 
 void LongEdit::Changed() {
-  if (showing_) return;
   const std::wstring shown = RawText();
   if (shown.size() == shown_size_ && whole_.compare(offset_, shown_size_, shown) == 0) return;
   const bool was_windowed = Windowed();
@@ -272,13 +271,19 @@ bool LongEdit::Handle(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& resul
   switch (message) {
     case WM_KEYDOWN:
     case WM_CHAR:
-    case WM_LBUTTONUP:
     case WM_PASTE:
     case WM_CUT:
     case WM_CLEAR:
     case WM_UNDO:
     case EM_UNDO:
     case EM_REPLACESEL:
+    case WM_IME_CHAR:
+    case WM_IME_COMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+      Changed();
+      Follow();
+      break;
+    case WM_LBUTTONUP:
       Follow();
       break;
     default:
@@ -296,7 +301,6 @@ void AttachLongEdit(HWND box) {
   data->on_message = [e](UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
     return e->Handle(message, wparam, lparam, result);
   };
-  data->on_change = [e] { e->Changed(); };
 }
 
 }  // namespace platform::win32

@@ -30,10 +30,11 @@ class LongEdit {
 
   // Every message of the box, in place of its class: true, with result.
   bool Handle(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
-  // The class changed the window's text (EN_CHANGE).
-  void Changed();
 
  private:
+  // After a message the class may have edited the window with: its text taken into the whole.
+  // (The class tells only the parent it was made with, which is not the box's parent.)
+  void Changed();
   struct Range {
     std::size_t from = 0, to = 0;
   };

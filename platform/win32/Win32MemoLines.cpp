@@ -104,6 +104,10 @@ ShownLine ShowLine(const std::wstring& line, const RowFit& fits) {
       at += n;
     }
   };
+  if (line.size() <= kPiecesFrom) {
+    if (!line.empty()) add_piece(0, line.size(), line);
+    return out;
+  }
   if (line.size() <= kShownWhole) {
     add_rows(0, line.size());
     return out;
@@ -297,7 +301,19 @@ void HookMemoReaders(TMemo* memo,
                      std::function<AnsiString(std::size_t, std::size_t, const char*)> copied,
                      std::function<void()> reread) {
   WindowData* data = DataOf(memo->Widget());
-  data->on_message = [memo, copied](UINT message, WPARAM wparam, LPARAM, LRESULT& result) {
+  data->on_message = [memo, copied, reread](UINT message, WPARAM wparam, LPARAM lparam,
+                                            LRESULT& result) {
+    // The box's own edits, when it is not read-only: the lines it then shows.
+    const bool edits =
+        message == WM_CHAR || message == WM_PASTE || message == WM_CLEAR || message == WM_UNDO ||
+        message == EM_UNDO || message == WM_IME_CHAR ||
+        (message == WM_KEYDOWN && wparam == VK_DELETE && !(GetKeyState(VK_SHIFT) & 0x8000));
+    if (edits && !memo->ReadOnly()) {
+      result = CallWindowProcW(DataOf(memo->Widget())->original, memo->Widget(), message, wparam,
+                               lparam);
+      reread();
+      return true;
+    }
     const bool copy = message == WM_COPY ||
                       (message == WM_KEYDOWN && wparam == VK_INSERT &&
                        (GetKeyState(VK_CONTROL) & 0x8000) && !(GetKeyState(VK_SHIFT) & 0x8000));
@@ -311,9 +327,6 @@ void HookMemoReaders(TMemo* memo,
     }
     result = 0;
     return true;
-  };
-  data->on_change = [memo, reread] {
-    if (!memo->ReadOnly()) reread();
   };
 }
 

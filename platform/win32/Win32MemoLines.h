@@ -3,8 +3,8 @@
 // Wine's box lays out every row of its text again when the text changes, about a millisecond a
 // row, and wraps a paragraph by shaping what is left of it again for every row it takes off:
 // a line of 30,000 characters held the window for ten seconds, one of a million for good. So a
-// line wider than a row goes in as pieces that each fit a row, joined by the system's soft
-// break ("\r\r\n", the form EM_FMTLINES writes), which the box never has to wrap; and a line
+// line past kPiecesFrom characters goes in as pieces that each fit a row, joined by the system's
+// soft break ("\r\r\n", the form EM_FMTLINES writes), which the box never has to wrap; and a line
 // past kShownWhole characters shows its first and its last kShownPart characters with a note
 // in Chinese of how many are left out between them. The lines as they were added stay here:
 // every reader (Lines, SelText, 复制, Ctrl+C) is given them back whole, soft breaks joined and
@@ -21,6 +21,7 @@
 
 namespace platform::win32 {
 
+constexpr std::size_t kPiecesFrom = 1024;
 constexpr std::size_t kShownWhole = 8192;
 constexpr std::size_t kShownPart = 2048;
 constexpr wchar_t kSoftBreak[] = L"\r\r\n";
@@ -48,7 +49,8 @@ struct ShownLine {
 // How many of the n characters at text fit in one row of the box, at least 1.
 using RowFit = std::function<std::size_t(const wchar_t* text, std::size_t n)>;
 
-// The line in pieces that each fit a row, past kShownWhole its ends around the note.
+// The line as one piece up to kPiecesFrom characters (the box wraps it), else in pieces that
+// each fit a row, and past kShownWhole its ends around the note.
 ShownLine ShowLine(const std::wstring& line, const RowFit& fits);
 
 // What the box holds back as lines: soft breaks dropped, split at the other CR LF.

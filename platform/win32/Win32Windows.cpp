@@ -38,11 +38,6 @@ bool AnswerForChildren(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& resu
       auto child = reinterpret_cast<HWND>(lparam);
       if (!child) return false;
       WindowData* data = DataOf(child);
-      if (data && data->on_change && HIWORD(wparam) == EN_CHANGE) {
-        data->on_change();
-        result = 0;
-        return true;
-      }
       if (!data || !data->on_command || HIWORD(wparam) != BN_CLICKED) return false;
       data->on_command();
       result = 0;
@@ -310,7 +305,6 @@ HWND RecreateControlWindow(HWND old, DWORD style) {
     data->on_command = was->on_command;
     data->on_context_menu = was->on_context_menu;
     data->on_message = was->on_message;
-    data->on_change = was->on_change;
     data->long_edit = was->long_edit;
     data->system_color = was->system_color;
     data->tab_leaves = was->tab_leaves;

@@ -29,7 +29,6 @@ struct WindowData {
   std::function<bool(LPARAM at)> on_context_menu;  // true: handled
   // A control's messages before its class sees them; true: handled, with result.
   std::function<bool(UINT, WPARAM, LPARAM, LRESULT& result)> on_message;
-  std::function<void()> on_change;                 // an edit box's EN_CHANGE
   std::shared_ptr<LongEdit> long_edit;             // an edit box's whole text, when long
   std::vector<std::function<void()>> after_frame;  // run by the frame timer
   int system_color = -1;                           // background: COLOR_* index, or -1
