@@ -18,8 +18,8 @@ namespace platform::win32 {
 
 class LongEdit {
  public:
-  static constexpr std::size_t kShownWhole = 4096;
-  static constexpr std::size_t kWindow = 1024;
+  static constexpr std::size_t kShownWhole = 2048;
+  static constexpr std::size_t kWindow = 512;
 
   explicit LongEdit(HWND box) : box_(box) {}
   bool Windowed() const { return whole_.size() > kShownWhole; }
