@@ -131,7 +131,7 @@ EOF
     click_at "${E2E_COMPUTE[@]}"
     wait_for 120 has_line || fail "$name: no line for the string"
     probe_done
-    line_digest="$(edit_text 1 | cut -c1-32)"
+    line_digest="$(edit_text 1 | head -c 32)"
     [ "$line_digest" = "$digest" ] ||
       fail "$name: the line's digest is $line_digest, md5sum of the GBK bytes is $digest"
     click_at "${E2E_STRING_BOX[@]}"
