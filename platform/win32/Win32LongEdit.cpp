@@ -72,11 +72,9 @@ void LongEdit::ShowAround(std::size_t caret, std::size_t anchor) {
   typing_ = false;
   const std::wstring shown = whole_.substr(from, to - from);
   auto in_window = [&](std::size_t at) { return std::clamp(at, from, to) - from; };
-  showing_ = true;
   Raw(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shown.c_str()));
   Raw(EM_SETSEL, in_window(anchor), static_cast<LPARAM>(in_window(caret)));
   Raw(EM_SCROLLCARET, 0, 0);
-  showing_ = false;
 }
 
 void LongEdit::Changed() {

@@ -57,8 +57,7 @@ class LongEdit {
   HWND box_;
   std::wstring whole_;
   std::size_t offset_ = 0, shown_size_ = 0;
-  bool showing_ = false;  // the window's text is being set: its EN_CHANGE is ours
-  bool reshow_ = false;   // the window no longer fits the text: shown again after the message
+  bool reshow_ = false;  // the window no longer fits the text: shown again after the message
   bool whole_selected_ = false;  // selection_ holds, past the window
   Range selection_;
   std::wstring undo_;  // the whole text before the last edit, while undo_valid_

@@ -41,7 +41,9 @@ class RowMeasure {
     SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rect));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc_, &metrics);
-    width_ = std::max<int>(1, rect.right - rect.left - metrics.tmMaxCharWidth);
+    // A box not laid out yet still gets rows of a few dozen characters, not of one.
+    width_ = std::max<int>(static_cast<int>(metrics.tmAveCharWidth) * 40,
+                           rect.right - rect.left - metrics.tmMaxCharWidth);
   }
   ~RowMeasure() {
     SelectObject(dc_, old_);
