@@ -163,17 +163,25 @@ bool LongEdit::Handle(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& resul
       result = TRUE;
       return true;
     case WM_GETTEXTLENGTH:
-      result = static_cast<LRESULT>(whole_.size());
-      return true;
-    case WM_GETTEXT: {
-      if (wparam == 0 || !lparam) return true;
-      const std::size_t n = std::min<std::size_t>(wparam - 1, whole_.size());
-      auto* out = reinterpret_cast<wchar_t*>(lparam);
-      std::copy(whole_.begin(), whole_.begin() + static_cast<std::ptrdiff_t>(n), out);
-      out[n] = L'\0';
-      result = static_cast<LRESULT>(n);
-      return true;
-    }
+    case WM_GETTEXT:
+      // A short text is the class's own, whatever message last changed it.
+      if (!Windowed()) {
+        Changed();
+        if (!Windowed()) break;
+      }
+      if (message == WM_GETTEXTLENGTH) {
+        result = static_cast<LRESULT>(whole_.size());
+        return true;
+      }
+      {
+        if (wparam == 0 || !lparam) return true;
+        const std::size_t n = std::min<std::size_t>(wparam - 1, whole_.size());
+        auto* out = reinterpret_cast<wchar_t*>(lparam);
+        std::copy(whole_.begin(), whole_.begin() + static_cast<std::ptrdiff_t>(n), out);
+        out[n] = L'\0';
+        result = static_cast<LRESULT>(n);
+        return true;
+      }
     case WM_PASTE:
       if (Paste()) return true;
       break;
