@@ -46,6 +46,8 @@ struct Env {
   std::regex filter{".*"};
   bench::Win32Setup win32{{}, "no Windows bench binary given: --win32-bench=EXE"};
   std::string self;  // this benchmark's path, for rows run in a fresh process
+  // The Linux LongString figures of this run, for the Windows rows beside them.
+  std::string long_string_figures, long_string_line_figures, long_string_peak;
   bool Wants(const char* name) const { return std::regex_search(name, filter); }
 };
 
@@ -301,6 +303,11 @@ void LongStringRows(Env& env, Table& table) {
                "—", "≤ 250 ms / ≤ 50 ms" + Verdict(line_met)});
   }
   const double peak_mb = t.peak_line_kib * 1024.0 / 1e6;
+  env.long_string_figures = Format("%.1f ms / %.1f ms", t.focused_p99_ms, t.elsewhere_p99_ms);
+  if (t.line_shown)
+    env.long_string_line_figures =
+        Format("%.1f ms / %.1f ms", t.line_focused_p99_ms, t.line_elsewhere_p99_ms);
+  env.long_string_peak = Format("%.0f MB", peak_mb);
   table.Add({t.line_shown ? "the same string: peak memory (VmHWM) until its result line is shown "
                             "and copied from the list whole"
                           : "the same string: peak memory (VmHWM); its line NOT shown within 60 s",
@@ -311,6 +318,13 @@ void LongStringRows(Env& env, Table& table) {
 }
 
 }  // namespace
+
+// The same string in the Windows build's string box, under Wine.
+void Win32LongStringRows(Env& env, Table& table) {
+  bench::Win32LongStringRows(env.win32, static_cast<int>(10000000 / env.scale),
+                             env.long_string_figures, env.long_string_line_figures,
+                             env.long_string_peak, table);
+}
 
 // The Windows build's drop and engine, from one run under Wine.
 void Win32Rows(Env& env, Table& table) {
@@ -362,10 +376,15 @@ int main(int argc, char** argv) {
     std::function<void(Env&, Table&)> run;
   };
   const std::vector<NamedRow> rows = {
-      {{"Md5Engine"}, EngineThroughputRows},     {{"DigestFile"}, DigestFileRow},
-      {{"DigestFileMemory"}, ResidentGrowthRow}, {{"Drops"}, DropRows},
-      {{"ResultList"}, ResultListRows},          {{"LongString"}, LongStringRows},
-      {{"Win32Drop", "Win32Engine"}, Win32Rows}, {{"Cold"}, ColdRows},
+      {{"Md5Engine"}, EngineThroughputRows},
+      {{"DigestFile"}, DigestFileRow},
+      {{"DigestFileMemory"}, ResidentGrowthRow},
+      {{"Drops"}, DropRows},
+      {{"ResultList"}, ResultListRows},
+      {{"LongString"}, LongStringRows},
+      {{"Win32LongString"}, Win32LongStringRows},
+      {{"Win32Drop", "Win32Engine"}, Win32Rows},
+      {{"Cold"}, ColdRows},
   };
 
   Table table;

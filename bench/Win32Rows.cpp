@@ -216,4 +216,70 @@ void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t sc
   }
 }
 
+void Win32LongStringRows(const Win32Setup& setup, int characters, const std::string& linux_figures,
+                         const std::string& linux_line_figures, const std::string& linux_peak,
+                         Table& table) {
+  const std::string figure = Format(
+      "Windows build under Wine: a %d-character string pasted into the string box: event "
+      "latency p99, box focused / focus elsewhere",
+      characters);
+  const std::string line_figure =
+      "Windows build under Wine: the same, with its result line in the list: box focused / list "
+      "focused";
+  const std::string peak_figure =
+      "Windows build under Wine: the same string: peak memory (peak working set) until its "
+      "result line is shown and copied from the list whole";
+  auto not_measured = [&](const std::string& what, const std::string& verdict = "") {
+    table.Add({figure, what, linux_figures, "—", "≤ 250 ms / ≤ 50 ms" + verdict});
+    table.Add({peak_figure, what, linux_peak, "—", "≤ 300 MB" + verdict});
+  };
+  if (setup.exe.empty()) return not_measured("skipped (" + setup.skip_reason + ")");
+  WineSession wine(setup.exe);
+  if (!wine.Skipped().empty()) return not_measured("skipped (" + wine.Skipped() + ")");
+  auto answer = wine.Run(Format("long %d", characters));
+  wine.Close();
+  if (!wine.Failure().empty())
+    return not_measured("failed (" + wine.Failure() + ")", Verdict(false));
+
+  std::string text;
+  for (int i = 0; static_cast<int>(text.size()) < characters; i++) text += std::to_string(i) + ",";
+  text.resize(static_cast<std::size_t>(characters));
+  const std::string digest =
+      OpenSslMd5(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  if (answer["long_digest"] != digest)
+    throw std::runtime_error("the Windows build's long string line and OpenSSL disagree: " +
+                             answer["long_digest"] + " " + digest);
+  if (answer["long_line_whole"] != "1" || answer["long_copies_whole"] != "1")
+    throw std::runtime_error("the Windows build's long string line, or a copy of it, is not whole");
+
+  const double focused = std::stod(answer["long_focused_ms"]);
+  const double elsewhere = std::stod(answer["long_elsewhere_ms"]);
+  const double line_focused = std::stod(answer["long_line_focused_ms"]);
+  const double line_elsewhere = std::stod(answer["long_line_elsewhere_ms"]);
+  const double adding = std::stod(answer["long_adding_max_ms"]);
+  const double added = std::stod(answer["long_added_s"]);
+  const double peak_mb = std::stod(answer["long_peak_line_kib"]) * 1024.0 / 1e6;
+  table.Add({figure, Format("%.1f ms / %.1f ms", focused, elsewhere),
+             linux_figures.empty()
+                 ? Format("%s events posted every 4 ms in each", answer["long_samples"].c_str())
+                 : linux_figures + " (the Linux build)",
+             "—", "≤ 250 ms / ≤ 50 ms" + Verdict(focused <= 250 && elsewhere <= 50)});
+  table.Add(
+      {line_figure, Format("%.1f ms / %.1f ms", line_focused, line_elsewhere),
+       Format(
+           "%s%s events in each; the longest delay from 计算 until the line is shown: "
+           "%.0f ms, the line and the job done %.2f s after the press",
+           linux_line_figures.empty() ? "" : (linux_line_figures + " (the Linux build); ").c_str(),
+           answer["long_line_samples"].c_str(), adding, added),
+       "—",
+       "≤ 250 ms / ≤ 50 ms; ≤ 2 s" +
+           Verdict(line_focused <= 250 && line_elsewhere <= 50 && adding <= 2000)});
+  table.Add({peak_figure, Format("%.0f MB", peak_mb),
+             Format("%.0f MB while it sits in the box, %.0f MB before the paste%s",
+                    std::stod(answer["long_peak_box_kib"]) * 1024.0 / 1e6,
+                    std::stod(answer["long_before_kib"]) * 1024.0 / 1e6,
+                    linux_peak.empty() ? "" : ("; " + linux_peak + " (the Linux build)").c_str()),
+             "—", "≤ 300 MB" + Verdict(peak_mb <= 300)});
+}
+
 }  // namespace bench

@@ -20,4 +20,12 @@ struct Win32Setup {
 void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t scale,
                const TempDir& temp, Table& table);
 
+// The LongString rows for the Windows build: the same string pasted into the Windows program's
+// string box under Wine, in a Wine process of its own (the peak memory is its own), each figure
+// beside the Linux build's from this run (linux_figures; empty when that row did not run).
+// Throws when the line or a copy of it is not the string's digest and the string.
+void Win32LongStringRows(const Win32Setup& setup, int characters, const std::string& linux_figures,
+                         const std::string& linux_line_figures, const std::string& linux_peak,
+                         Table& table);
+
 }  // namespace bench

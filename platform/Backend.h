@@ -113,6 +113,8 @@ bool WakeUiThread();
 //   the main form (on the screen for the main form itself).
 
 // ---- Controls (platform/Controls.h) — qt/QtControls.cpp | win32/Win32Controls.cpp
+//      (Win32: the memo's lines and readers in win32/Win32MemoLines.cpp, an edit box's long
+//      text in win32/Win32LongEdit.cpp)
 //
 // Each control's constructor makes its widget (SetWidget) and may throw Exception when the
 // system cannot. A caption, text or item given as std::string utf8 comes from a layout, in

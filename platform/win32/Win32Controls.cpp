@@ -5,6 +5,8 @@
 #include "platform/Controls.h"
 #include "platform/SafeCall.h"
 #include "platform/UiThread.h"
+#include "platform/win32/Win32LongEdit.h"
+#include "platform/win32/Win32MemoLines.h"
 #include "platform/win32/Win32Windows.h"
 
 using platform::win32::CreateControlWindow;
@@ -163,6 +165,8 @@ void TCheckBox::ApplyCaption(const std::string& utf8) { SetLayoutText(Widget(), 
 TEdit::TEdit(TComponent* Owner) : TWinControl(Owner) {
   SetWidget(CreateControlWindow(L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, this));
   SendMessageW(Widget(), EM_LIMITTEXT, kNoTextLimit, 0);
+  // The box's text is the whole text, however long: the box itself shows a window of it.
+  platform::win32::AttachLongEdit(Widget());
   ApplyColor();
 }
 
@@ -199,65 +203,6 @@ void TEdit::ApplyColor() {
 
 // ---- TMemo
 
-class TMemo::MemoLines : public TStrings {
- public:
-  explicit MemoLines(TMemo* memo) : memo_(memo) {}
-
-  void Add(const AnsiString& s) override {
-    memo_->RunOnUiThread([this, s] { Append(s); });
-  }
-  int Count() const override { return static_cast<int>(Split().size()); }
-  AnsiString Strings(int index) const override {
-    std::vector<std::wstring> lines = Split();
-    if (index < 0 || static_cast<std::size_t>(index) >= lines.size()) return AnsiString();
-    const std::wstring& shown = lines[static_cast<std::size_t>(index)];
-    // A line as added, while it still shows so: its exact bytes, even those that are no UTF-8.
-    if (static_cast<std::size_t>(index) < added_.size() &&
-        shown == ToWide(added_[static_cast<std::size_t>(index)])) {
-      return added_[static_cast<std::size_t>(index)];
-    }
-    return ToNarrow(shown);
-  }
-  AnsiString Text() const override { return TextOf(memo_->Widget()); }
-  void Clear() override {
-    added_.clear();
-    SetWindowTextW(memo_->Widget(), L"");
-  }
-
- private:
-  // The box's lines: it breaks only at CR LF.
-  std::vector<std::wstring> Split() const {
-    std::wstring text = WindowTextOf(memo_->Widget());
-    std::vector<std::wstring> lines;
-    std::size_t from = 0;
-    while (from < text.size()) {
-      std::size_t end = text.find(L"\r\n", from);
-      if (end == std::wstring::npos) {
-        lines.push_back(text.substr(from));
-        break;
-      }
-      lines.push_back(text.substr(from, end - from));
-      from = end + 2;
-    }
-    return lines;
-  }
-
-  // The line goes in at the end with its line break; the caret follows it, so the list
-  // scrolls to the newest line and drops the user's selection.
-  void Append(const AnsiString& s) {
-    HWND edit = memo_->Widget();
-    added_.push_back(s);
-    std::wstring line = ToWide(s) + L"\r\n";
-    int end = GetWindowTextLengthW(edit);
-    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(end), end);
-    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
-    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
-  }
-
-  TMemo* memo_;
-  std::vector<AnsiString> added_;  // the bytes of each line, by line number
-};
-
 TMemo::TMemo(TComponent* Owner) : TWinControl(Owner), lines_(std::make_unique<MemoLines>(this)) {
   SetWidget(CreateControlWindow(L"EDIT",
                                 MemoStyle(scroll_bars_, hide_selection_, word_wrap_, false),
@@ -266,6 +211,12 @@ TMemo::TMemo(TComponent* Owner) : TWinControl(Owner), lines_(std::make_unique<Me
   platform::win32::WindowData* data = DataOf(Widget());
   data->system_color = COLOR_WINDOW;
   data->tab_leaves = true;
+  platform::win32::HookMemoReaders(
+      this,
+      [this](std::size_t from, std::size_t to, const char* line_break) {
+        return lines_->Between(from, to, line_break);
+      },
+      [this] { lines_->Reread(); });
   // The mouse's right button, the menu key and Shift+F10 (at -1: under the caret).
   data->on_context_menu = [this](LPARAM at) {
     if (!popup_menu_) return false;
@@ -291,44 +242,6 @@ TMemo::TMemo(TComponent* Owner) : TWinControl(Owner), lines_(std::make_unique<Me
 TMemo::~TMemo() = default;
 
 TStrings* TMemo::Lines() const { return lines_.get(); }
-
-// The system's multi-line edit box starts a line at CR LF only; a lone LF or CR would show as
-// a break all the same on some systems, so both count.
-bool TMemo::BreaksLineAt(char32_t code) { return code == U'\n' || code == U'\r'; }
-
-AnsiString TMemo::SelText() const {
-  DWORD start = 0, end = 0;
-  SendMessageW(Widget(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-               reinterpret_cast<LPARAM>(&end));
-  if (end <= start) return AnsiString();
-  std::wstring selected = WindowTextOf(Widget()).substr(start, end - start);
-  std::wstring joined;
-  for (std::size_t i = 0; i < selected.size(); ++i) {
-    if (selected[i] == L'\r' && i + 1 < selected.size() && selected[i + 1] == L'\n') continue;
-    joined += selected[i];
-  }
-  return ToNarrow(joined);
-}
-
-namespace {
-// Where position shown, counted as SelText gives the text (a line break once), is in the box's
-// text, whose lines end in CR LF.
-int BoxPosition(const std::wstring& text, int shown) {
-  std::size_t at = 0;
-  for (int i = 0; i < shown && at < text.size(); ++i) {
-    at += text.compare(at, 2, L"\r\n") == 0 ? 2 : 1;
-  }
-  return static_cast<int>(at);
-}
-}  // namespace
-
-void TMemo::SetSelection(int start, int length) {
-  const std::wstring text = WindowTextOf(Widget());
-  SendMessageW(Widget(), EM_SETSEL, static_cast<WPARAM>(BoxPosition(text, start)),
-               BoxPosition(text, start + length));
-}
-
-void TMemo::SelectAll() { SendMessageW(Widget(), EM_SETSEL, 0, -1); }
 
 bool TMemo::ReadOnly() const { return (GetWindowLongPtrW(Widget(), GWL_STYLE) & ES_READONLY) != 0; }
 void TMemo::SetReadOnly(bool value) {

@@ -84,6 +84,9 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   WNDPROC original = data->original;
   LRESULT result = 0;
   if (AnswerForChildren(message, wparam, lparam, result)) return result;
+  if (data->on_message && message != WM_NCDESTROY &&
+      data->on_message(message, wparam, lparam, result))
+    return result;
   switch (message) {
     case WM_ERASEBKGND:
       // A group box draws only its frame and caption: what is inside is the window's face.
@@ -363,6 +366,8 @@ HWND RecreateControlWindow(HWND old, DWORD style) {
     data->control = was->control;
     data->on_command = was->on_command;
     data->on_context_menu = was->on_context_menu;
+    data->on_message = was->on_message;
+    data->long_edit = was->long_edit;
     data->system_color = was->system_color;
     data->tab_leaves = was->tab_leaves;
   }

@@ -12,9 +12,12 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace platform::win32 {
+
+class LongEdit;
 
 // Posted to a form: open the popup menu (WPARAM, a TPopupMenu*) at the screen point (LPARAM).
 constexpr UINT kPopupMessage = WM_APP + 2;
@@ -24,6 +27,9 @@ struct WindowData {
   TControl* control = nullptr;
   std::function<void()> on_command;                // a button's BN_CLICKED
   std::function<bool(LPARAM at)> on_context_menu;  // true: handled
+  // A control's messages before its class sees them; true: handled, with result.
+  std::function<bool(UINT, WPARAM, LPARAM, LRESULT& result)> on_message;
+  std::shared_ptr<LongEdit> long_edit;             // an edit box's whole text, when long
   std::vector<std::function<void()>> after_frame;  // run by the frame timer
   int system_color = -1;                           // background: COLOR_* index, or -1
   bool tab_leaves = false;                         // Tab moves on, even from a multi-line box
