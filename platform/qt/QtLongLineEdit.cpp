@@ -182,6 +182,21 @@ void LongLineEdit::Record(int at, const QString& removed, const QString& inserte
   }
   undo_.push_back({at, removed, inserted});
   open_typing_ = typed;
+  Forget();
+}
+
+// The history holds the texts it would bring back: past kHeld characters the oldest steps are
+// forgotten (never the last), so that long texts pasted and deleted again and again do not
+// hold ever more memory.
+void LongLineEdit::Forget() {
+  constexpr qsizetype kHeld = 32 * 1024 * 1024;
+  auto held = [](const Edit& e) { return e.removed.size() + e.inserted.size(); };
+  qsizetype total = 0;
+  for (const Edit& e : undo_) total += held(e);
+  while (undo_.size() > 1 && total > kHeld) {
+    total -= held(undo_.front());
+    undo_.pop_front();
+  }
 }
 
 void LongLineEdit::ReplaceSelection(const QString& text) {

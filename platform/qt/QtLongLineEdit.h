@@ -16,7 +16,7 @@
 #include <QLineEdit>
 #include <QPoint>
 #include <QString>
-#include <vector>
+#include <deque>
 
 namespace platform {
 
@@ -70,6 +70,7 @@ class LongLineEdit : public QLineEdit {
   void ShowAround(int caret, int anchor);
 
   void Record(int at, const QString& removed, const QString& inserted, bool typed);
+  void Forget();
   // The selection replaced by text, as one step of the undo history.
   void ReplaceSelection(const QString& text);
   void RemoveSelection() { ReplaceSelection(QString()); }
@@ -93,7 +94,7 @@ class LongLineEdit : public QLineEdit {
   int hidden_anchor_ = -1;       // the anchor, in whole_, when it lies beyond the view
   int pinned_view_anchor_ = -1;  // where the view shows that anchor (its edge)
 
-  std::vector<Edit> undo_, redo_;
+  std::deque<Edit> undo_, redo_;
   bool open_typing_ = false;  // the last step of undo_ may take the next typed characters
 
   QElapsedTimer double_click_;
