@@ -302,6 +302,15 @@ void LongStringRows(Env& env, Table& table) {
                       t.line_samples, t.adding_max_ms),
                "—", "≤ 250 ms / ≤ 50 ms" + Verdict(line_met)});
   }
+  // The single worst freeze, against the figures before the string box held one whole text
+  // (paste 1.2–1.9 s, 计算 1.6 s on a real X display).
+  const bool freeze_met = t.paste_max_ms <= 1900 && t.line_shown && t.adding_max_ms <= 1600;
+  table.Add(
+      {"the same string: the UI thread's longest delay around its paste (Ctrl+V) / from 计算 "
+       "until its line is shown",
+       Format("%.0f ms / %.0f ms", t.paste_max_ms, t.adding_max_ms),
+       "events posted every 4 ms from before the key or the press until 0.5 s after", "—",
+       "≤ 1900 ms / ≤ 1600 ms" + Verdict(freeze_met)});
   const double peak_mb = t.peak_line_kib * 1024.0 / 1e6;
   env.long_string_figures = Format("%.1f ms / %.1f ms", t.focused_p99_ms, t.elsewhere_p99_ms);
   if (t.line_shown)

@@ -30,6 +30,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kLineBoundS = 60;
+// How long the probing goes on once an action has done its part.
+constexpr std::chrono::milliseconds kAfterAct{500};
 
 long PeakKiB() {
   std::ifstream status("/proc/self/status");
@@ -49,8 +51,10 @@ void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
 
 // Until done, while a user's keys reach the focused widget and the window repaints every
 // 20 ms, another thread posts a timestamped event every 4 ms; the delay until the UI thread
-// handles each is recorded. The delays, sorted.
-std::vector<double> Probe(const std::function<bool()>& done) {
+// handles each is recorded. act, if given, runs in the event loop once the probing has begun,
+// so that the longest delay is the freeze it causes. The delays, sorted.
+std::vector<double> Probe(const std::function<bool()>& done,
+                          const std::function<void()>& act = {}) {
   std::vector<double> latencies;
   std::mutex mutex;
   std::atomic<bool> stop{false};
@@ -76,6 +80,7 @@ std::vector<double> Probe(const std::function<bool()>& done) {
     FormMain->Widget()->update();
   });
   user.start(20);
+  if (act) QTimer::singleShot(0, act);
   while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   user.stop();
   stop = true;
@@ -107,12 +112,19 @@ int LongStringChild(int characters) {
   for (int i = 0; static_cast<int>(text.size()) < characters; i++) text += std::to_string(i) + ",";
   text.resize(static_cast<std::size_t>(characters));
 
-  // Pasted as a user pastes: Ctrl+V in the focused box.
+  // Pasted as a user pastes: Ctrl+V in the focused box, the delays probed from before it until
+  // half a second after it.
   QWidget* box = FormMain->edtMD5String->Widget();
   box->setFocus();
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-  Key(box, Qt::Key_V, Qt::ControlModifier);
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  Clock::time_point pasted{};
+  const std::vector<double> pasting = Probe(
+      [&pasted] { return pasted != Clock::time_point{} && Clock::now() - pasted >= kAfterAct; },
+      [box, &pasted] {
+        Key(box, Qt::Key_V, Qt::ControlModifier);
+        pasted = Clock::now();
+      });
+  const double paste_max = pasting.empty() ? -1 : pasting.back();
   if (FormMain->edtMD5String->Text() != text) throw std::runtime_error("the box cut the paste");
 
   long focused_n = 0, elsewhere_n = 0;
@@ -125,15 +137,22 @@ int LongStringChild(int characters) {
   // thread past the bound, with the line marked as not shown.
   std::thread([=] {
     std::this_thread::sleep_for(std::chrono::seconds(kLineBoundS));
-    std::printf("%.3f %.3f %ld %ld %ld %ld %d -1 -1 0 -1\n", focused, elsewhere,
-                std::min(focused_n, elsewhere_n), before, peak_box, PeakKiB(), -1);
+    std::printf("%.3f %.3f %ld %ld %ld %ld %d -1 -1 0 -1 %.3f\n", focused, elsewhere,
+                std::min(focused_n, elsewhere_n), before, peak_box, PeakKiB(), -1, paste_max);
     std::fflush(stdout);
     std::_Exit(0);
   }).detach();
-  // From the press until the line is shown: the longest delay, the line's going in among them.
-  FormMain->btnMD5StrCompute->Click();
+  // From before the press until half a second after the line is shown: the longest delay, the
+  // press itself (which takes the text from the box) and the line's going in among them.
+  Clock::time_point shown{};
   const std::vector<double> adding = Probe(
-      [] { return FormMain->mmoMD5->Lines()->Count() >= 1 && Screen->Cursor() == crDefault; });
+      [&shown] {
+        if (shown == Clock::time_point{} && FormMain->mmoMD5->Lines()->Count() >= 1 &&
+            Screen->Cursor() == crDefault)
+          shown = Clock::now();
+        return shown != Clock::time_point{} && Clock::now() - shown >= kAfterAct;
+      },
+      [] { FormMain->btnMD5StrCompute->Click(); });
   const double adding_max = adding.empty() ? -1 : adding.back();
   const std::string line = FormMain->mmoMD5->Lines()->Strings(0);
   bool whole = line.size() == 35 + text.size() && line.compare(35, text.size(), text) == 0;
@@ -149,9 +168,10 @@ int LongStringChild(int characters) {
   Key(list, Qt::Key_A, Qt::ControlModifier);
   Key(list, Qt::Key_C, Qt::ControlModifier);
   whole = whole && QGuiApplication::clipboard()->text() == QString::fromStdString(line + "\n");
-  std::printf("%.3f %.3f %ld %ld %ld %ld %d %.3f %.3f %ld %.3f\n", focused, elsewhere,
+  std::printf("%.3f %.3f %ld %ld %ld %ld %d %.3f %.3f %ld %.3f %.3f\n", focused, elsewhere,
               std::min(focused_n, elsewhere_n), before, peak_box, PeakKiB(), whole ? 1 : 0,
-              line_focused, line_elsewhere, std::min(line_focused_n, line_elsewhere_n), adding_max);
+              line_focused, line_elsewhere, std::min(line_focused_n, line_elsewhere_n), adding_max,
+              paste_max);
   std::fflush(stdout);
   return 0;
 }
@@ -164,12 +184,12 @@ LongStringTimes MeasureLongString(const char* exe, int characters) {
   LongStringTimes t{};
   t.characters = characters;
   int whole = 0;
-  int n = std::fscanf(pipe, "%lf %lf %ld %ld %ld %ld %d %lf %lf %ld %lf", &t.focused_p99_ms,
+  int n = std::fscanf(pipe, "%lf %lf %ld %ld %ld %ld %d %lf %lf %ld %lf %lf", &t.focused_p99_ms,
                       &t.elsewhere_p99_ms, &t.samples, &t.before_kib, &t.peak_box_kib,
                       &t.peak_line_kib, &whole, &t.line_focused_p99_ms, &t.line_elsewhere_p99_ms,
-                      &t.line_samples, &t.adding_max_ms);
+                      &t.line_samples, &t.adding_max_ms, &t.paste_max_ms);
   int status = ::pclose(pipe);
-  if (n != 11 || status != 0) throw std::runtime_error("the long-string run failed: " + command);
+  if (n != 12 || status != 0) throw std::runtime_error("the long-string run failed: " + command);
   t.line_whole = whole == 1;
   t.line_shown = whole >= 0;
   return t;

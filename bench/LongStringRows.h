@@ -21,6 +21,7 @@ struct LongStringTimes {
   double line_elsewhere_p99_ms;  // with the line shown: the list focused
   long line_samples;
   double adding_max_ms;  // the longest delay from the press of 计算 until the line is shown
+  double paste_max_ms;   // the longest delay around the paste (Ctrl+V) of the string
 };
 
 // Runs exe (this benchmark) with --long-string-child and reads its figures.
