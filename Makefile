@@ -10,8 +10,8 @@
 #   make windows-package  the Windows zip and per-user installer (NSIS) in WIN_DIR
 #                (quillmere-<version>-win64.zip, quillmere-<version>-win64-setup.exe)
 #   make test-windows  the Windows tests, under Wine (a prefix in WIN_DIR/wineprefix)
-#   make bench   install, build the program and the benchmarks, run them (with the Windows build's rows under
-#                Wine when WINDOWS=1)
+#   make bench   install, build the program and the benchmarks, run them (with the Windows
+#                build's rows under Wine when WINDOWS=1)
 #   make install install, build the program, then install it under PREFIX
 #                (DESTDIR=dir puts it under dir/PREFIX instead, for staging)
 #   make package install, build, then the Debian package in BUILD_DIR
