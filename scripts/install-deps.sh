@@ -77,6 +77,8 @@ APT_LOCKS=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/loc
 lock_wait="${QM_DEPS_LOCK_WAIT:-600}"
 
 say() { printf 'install-deps: %s\n' "$*"; }
+# "10 min", or "45 s" below two minutes.
+duration() { if [ "$1" -ge 120 ]; then echo "$(($1 / 60)) min"; else echo "$1 s"; fi; }
 die() { say "$*" >&2; exit 1; }
 
 # --- the groups asked for ----------------------------------------------------
@@ -156,11 +158,11 @@ wait_for_package_manager() {
   while find_held_lock; do
     if [ "$SECONDS" -ge "$deadline" ]; then
       die "the package manager's lock $held_lock is still held by $held_by after" \
-          "${lock_wait} s: let it finish (or stop it), then run this again"
+          "$(duration "$lock_wait"): let it finish (or stop it), then run this again"
     fi
     if [ "$waited" = 0 ]; then
       say "another package manager is running ($held_by holds $held_lock):" \
-          "waiting up to $((lock_wait / 60)) min for it to finish"
+          "waiting up to $(duration "$lock_wait") for it to finish"
       waited=1
     fi
     sleep 2
