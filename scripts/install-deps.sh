@@ -128,6 +128,7 @@ as_root() {
 # the lock; the struct is glibc's on 64-bit Linux.
 lock_holder() {
   [ -e "$1" ] || return 0
+  # shellcheck disable=SC2016  # perl's variables, not the shell's
   as_root perl -MFcntl -MConfig -e '
     exit 0 unless $Config{ptrsize} == 8 && $Config{lseeksize} == 8 && $^O eq "linux";
     open(my $fh, "<", $ARGV[0]) or exit 0;
