@@ -1,16 +1,18 @@
 # Quillmere: set-up, build, run, test and benchmark entry points.
 #
-#   make run     install what is missing, build, start the program
-#                (headless under Xvfb, with a screenshot, when there is no display)
-#   make test    install, build every tree, then run the tests, the Windows tests, and the
-#                sanitizer suites (two suites at a time)
+#   make run     install what building and running need, build the program, start it
+#                (headless under Xvfb, driven by scripts/headless-demo.sh and with a
+#                screenshot, when there is no display)
+#   make build   install what building needs, build the program (no test, no benchmark)
+#   make test    install everything, build every tree and every target, then run the tests,
+#                the Windows tests, and the sanitizer suites (two suites at a time)
 #   make windows install, cross-build the Windows tree (MinGW-w64) in WIN_DIR
 #   make windows-package  the Windows zip and per-user installer (NSIS) in WIN_DIR
 #                (quillmere-<version>-win64.zip, quillmere-<version>-win64-setup.exe)
 #   make test-windows  the Windows tests, under Wine (a prefix in WIN_DIR/wineprefix)
-#   make bench   install, build, run the benchmarks (with the Windows build's rows under
-#                Wine when WINDOWS=1)
-#   make install install, build, then install the program under PREFIX
+#   make bench   install, build the program and the benchmarks, run them (with the Windows
+#                build's rows under Wine when WINDOWS=1)
+#   make install install, build the program, then install it under PREFIX
 #                (DESTDIR=dir puts it under dir/PREFIX instead, for staging)
 #   make package install, build, then the Debian package in BUILD_DIR
 #                (quillmere_<version>_<arch>.deb)
@@ -35,6 +37,7 @@
 #   WIN_JOBS     parallel build jobs for the Windows tree (default: JOBS)
 #   WIN_TARGETS  targets make windows builds in the Windows tree (default: all)
 #   BENCH_ARGS   arguments for the benchmark binary, e.g. --benchmark_filter=Md5
+#   QM_DEPS_LOCK_WAIT  seconds the set-up waits for another package manager (default 600)
 #   PREFIX       where make install puts the program (default /usr/local)
 #   DESTDIR      staging folder prepended to PREFIX by make install (default none)
 #   RELEASE_DIR  where make release puts its files (default out/release; its trees beside it)
@@ -96,12 +99,38 @@ SAN_BUILD_ENV := ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0
 SAN_WRAP := $(shell if [ "$$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ] \
               && setarch "$$(uname -m)" -R true 2>/dev/null; then echo "setarch $$(uname -m) -R"; fi)
 
+# By purpose: what a target installs (scripts/install-deps.sh's groups), the targets it builds
+# in the main tree, and whether that tree must have the tests and benchmarks (AUTO: when what
+# they need is installed). A target's own values reach its prerequisites (deps, configure,
+# build), so `make run` installs and builds only what running needs.
+NO_DISPLAY    := $(if $(strip $(DISPLAY)$(WAYLAND_DISPLAY)),,1)
+DEPS_GROUPS   := build
+BUILD_TARGETS := quillmere
+TREE_FLAGS    := -DQM_BUILD_TESTS=AUTO -DQM_BUILD_BENCH=AUTO
+
+run: DEPS_GROUPS += $(if $(NO_DISPLAY),headless)
+run: BUILD_TARGETS += $(if $(NO_DISPLAY),qm_dragsource)
+test: DEPS_GROUPS = all
+test: BUILD_TARGETS = all
+test: TREE_FLAGS = -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCH=ON
+asan-tree tsan-tree: DEPS_GROUPS += headless test
+asan-tree tsan-tree: TREE_FLAGS = -DQM_BUILD_TESTS=ON
+bench: DEPS_GROUPS += bench $(if $(filter 1,$(WINDOWS)),windows wine)
+bench: BUILD_TARGETS += quillmere_bench
+bench: TREE_FLAGS = -DQM_BUILD_TESTS=AUTO -DQM_BUILD_BENCH=ON
+package: DEPS_GROUPS += package
+windows: DEPS_GROUPS += windows
+windows-package: DEPS_GROUPS += package
+test-windows: DEPS_GROUPS += headless wine package
+release: DEPS_GROUPS += windows package
+format format-check: DEPS_GROUPS = format
+
 # configure(dir, build type, extra flags): the generator is only chosen for a new
 # tree. QM_WERROR is set on every configure so that a tree once configured by CI
 # (CMAKE_FLAGS=-DQM_WERROR=ON) does not keep -Werror for a later local build.
 define configure
 	cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)") \
-	  -DCMAKE_BUILD_TYPE=$(2) -DQM_WERROR=OFF $(CMAKE_FLAGS) $(3)
+	  -DCMAKE_BUILD_TYPE=$(2) -DQM_WERROR=OFF $(TREE_FLAGS) $(CMAKE_FLAGS) $(3)
 endef
 
 .PHONY: all deps configure build run test test-main test-asan test-tsan bench fuzz clean \
@@ -111,13 +140,13 @@ endef
 all: build
 
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh $(DEPS_GROUPS)
 
 configure: deps
 	$(call configure,$(BUILD_DIR),$(BUILD_TYPE),)
 
 build: configure
-	cmake --build $(BUILD_DIR) --parallel $(JOBS)
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target $(BUILD_TARGETS)
 
 run: build
 	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
@@ -222,7 +251,7 @@ FUZZ_TARGETS ?= md5 layout drop_names
 FUZZ_CORPUS  ?= tests/fuzz/corpus
 
 fuzz:
-	@QM_EXTRA_PACKAGES="clang-14 libclang-rt-14-dev llvm" bash scripts/install-deps.sh
+	@QM_EXTRA_PACKAGES="clang-14 libclang-rt-14-dev llvm libssl-dev" bash scripts/install-deps.sh build
 	cmake -S tests/fuzz -B $(FUZZ_DIR) $(if $(wildcard $(FUZZ_DIR)/CMakeCache.txt),,-G "$(GENERATOR)") \
 	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
 	cmake --build $(FUZZ_DIR) --parallel $(SAN_JOBS)
