@@ -68,8 +68,9 @@ e2e_log "a remote URL was refused"
 # --- a source that stalls or dies once dropped: the drop is not fetched again -------
 # The entering of the drag fetched the list (the source's first "asked"); asked again on the
 # drop, the first source answers nothing for a minute, the second is gone. Either way the
-# drop must use what the entering fetched. How long the window took from the release to the
-# line is logged, not checked.
+# drop must use what the entering fetched. How long it took from the release until the line
+# was read back (through the clipboard, which itself takes a second or two a read) is logged,
+# not checked.
 n=2
 for failing in stall die; do
   file="$E2E_WORK/$failing-source.bin"
@@ -77,10 +78,10 @@ for failing in stall die; do
   e2e_start_dragsource "source-$failing" --once "--$failing-at" 2 "$file"
   sleep 0.5
   e2e_drag "$DRAG_WID" "$APP_WID" "${E2E_NAME_BOX[@]}"
-  released=$(date +%s%N)
+  released=$(date +%s%N)  # 0.3 s after the button's release
   n=$((n + 1))
   lines="$(e2e_wait_lines "$n" 30)" || e2e_fail "no line after the drop from a source that would $failing"
-  e2e_log "$failing: the line came $((($(date +%s%N) - released) / 1000000)) ms after the release"
+  e2e_log "$failing: the line was read back $((($(date +%s%N) - released) / 1000000 + 300)) ms after the release"
   want="$(e2e_md5_file "$file")   $file"
   [ "$(printf '%s\n' "$lines" | sed -n "${n}p")" = "$want" ] ||
     e2e_fail "line $n is '$(printf '%s\n' "$lines" | sed -n "${n}p")', expected '$want'"

@@ -27,6 +27,22 @@ check_titles() {
   esac
 }
 
+# new_window KNOWN...: the id of a shown top-level window of quillmere's that is none of KNOWN,
+# found by its process rather than by a title, which may be the very thing that is wrong.
+new_window() {
+  local deadline=$((SECONDS + 10)) id known
+  while [ "$SECONDS" -le "$deadline" ]; do
+    for id in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
+      for known in "$@"; do [ "$id" = "$known" ] && continue 2; done
+      xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: no' || continue
+      echo "$id"
+      return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
 main_caption="$(sed -n 's/^  Caption = '\''\(.*\)'\''$/\1/p' "$E2E_REPO/ui/frmMain.dfm" | head -1)"
 [ -n "$main_caption" ] || main_caption="Quillmere 1.0 Build 100308 - Vantrelle      "
 
@@ -34,10 +50,10 @@ for locale in C zh_CN.GBK zh_CN.GB18030 zh_CN.UTF-8; do
   LANG="$locale" LC_ALL="$locale" e2e_start_app
   check_titles "$locale main" "$APP_WID" "$main_caption"
   e2e_menu 60 "$(e2e_line_y 1)" 0 || e2e_fail "$locale: 比较MD5值 could not be chosen"
-  cmp="$(e2e_wait_window 'MD5值比较' 10)" || e2e_fail "$locale: the comparison window did not open"
+  cmp="$(new_window "$APP_WID")" || e2e_fail "$locale: the comparison window did not open"
   check_titles "$locale comparison" "$cmp" "MD5值比较"
   e2e_click "$cmp" "${E2E_CMP_BUTTON[@]}"
-  box="$(e2e_wait_window '比较结果' 10)" || e2e_fail "$locale: no 比较结果 box after 比较"
+  box="$(new_window "$APP_WID" "$cmp")" || e2e_fail "$locale: no 比较结果 box after 比较"
   check_titles "$locale box" "$box" "比较结果"
   e2e_activate "$box"
   e2e_key Return
