@@ -614,7 +614,9 @@ TEST_P(ShownNameWin32, LineNameBoxAndBoxShowTheNameEscaped) {
 
   const std::wstring missing = folder + L"\\gone\\" + Wide(c.name);
   SendMessageW(FormMain->Widget(), WM_DROPFILES, reinterpret_cast<WPARAM>(WideDrop(missing)), 0);
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return TThread::LiveCount() == 0; }));
+  // The box comes from the UI thread once the job has ended.
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return TThread::LiveCount() == 0 && !boxes.Shown().empty(); }));
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_NE(boxes.Shown()[0].text.find(Doubled(Utf8(folder) + "\\gone\\") + c.shown),
             std::string::npos)
