@@ -268,8 +268,9 @@ expect_error dangling-symlink "$W/dangling" "No such file or directory"
 drop "$W/loop-a"
 expect_error symlink-loop "$W/loop-a" "Too many levels of symbolic links"
 
-# The source removes the file as the drop fetches the list: after the drop, before the open.
-drop "$W/vanishes.bin" --remove-at 2 "$W/vanishes.bin"
+# Removed once the drag has handed over its list, when it enters the window: the drop takes
+# that list, naming a file that is gone by the time the job opens it.
+drop "$W/vanishes.bin" --remove-at 1 "$W/vanishes.bin"
 [ ! -e "$W/vanishes.bin" ] || e2e_fail "the drag source did not remove vanishes.bin"
 expect_error removed-after-drop "$W/vanishes.bin" "No such file or directory"
 

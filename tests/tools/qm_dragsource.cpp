@@ -13,8 +13,8 @@
 //   --allow-move  offer a move too, as a file manager does (Qt then proposes a move while
 //              Shift is held); without it only copy and link are offered
 //   --remove-at N PATH  remove PATH just before the list is handed over for the Nth time
-//              (a target asks on entering and again on the drop): the file is gone between
-//              the drop and the target's open, with no race
+//              (a target asks on entering, and may ask again on the drop): the file is gone
+//              before the target's open, with no race
 //   --stall-at N  asked for the list the Nth time, answer nothing for a minute (the whole
 //              program stalls, as a hung file manager does)
 //   --die-at N    asked for the list the Nth time, end at once without answering
