@@ -16,6 +16,11 @@ class TBarProgress final : public TDigestProgress {
     track_->SetMax(max);
     track_->SetPosition(0);
   }
+  // However far it has come, the bar cannot tell: it shows that the digest runs.
+  void StartUnsized() override {
+    Start(0);
+    track_->SetBusy();
+  }
   void Step(int count) override { track_->StepBy(count); }
   void Finish() override { track_->Finish(); }
 

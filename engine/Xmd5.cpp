@@ -224,7 +224,11 @@ char* TMD5Context::DigestFile(const char* path, char* out, TDigestProgress& prog
   {
     TFileStream stream(path, fmOpenRead | fmShareDenyNone);
     TProgressScale scale = ProgressScale(stream.Size());
-    progress.Start(scale.max);
+    if (stream.SizeKnown()) {
+      progress.Start(scale.max);
+    } else {
+      progress.StartUnsized();
+    }
 
     // Past 2 TiB the bar moves once every 2^shift blocks, so its maximum fits an int.
     const std::uint64_t stepMask = (std::uint64_t{1} << scale.shift) - 1;

@@ -24,11 +24,13 @@ TProgressScale ProgressScale(std::int64_t size);
 // Where a file digest reports how far it has come, on the digesting thread: Start once the
 // file is open, with the maximum from ProgressScale, then Step(1) once every 2^shift blocks
 // of 1 KiB read, then Finish once the whole file is read (not after a read error). Step is on
-// the hot path: keep it cheap.
+// the hot path: keep it cheap. A file whose size the system does not know (a pipe, a device)
+// starts with StartUnsized instead, and is then stepped in the same way.
 class TDigestProgress {
  public:
   virtual ~TDigestProgress() = default;
   virtual void Start(int max) = 0;
+  virtual void StartUnsized() { Start(0); }
   virtual void Step(int count) = 0;
   virtual void Finish() {}
 };

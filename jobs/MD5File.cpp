@@ -5,6 +5,7 @@
 #include "engine/Xmd5.h"
 #include "jobs/JobCursor.h"
 #include "jobs/ResultLine.h"
+#include "platform/ShownNames.h"
 #include "platform/SysUtils.h"
 #include "ui/frmMain.h"
 
@@ -29,7 +30,7 @@ void TMD5File::Execute() {
     // No result line; the name box keeps the path, and the user is told why, whatever failed.
     // The cursor is restored before the box, which waits for the user.
     cursor.Release();
-    AnsiString message = ExceptionText(std::current_exception(), path_);
+    AnsiString message = ExceptionText(std::current_exception(), platform::ShownName(path_));
     Queue([message] {
       Exception shown(message);
       Application->ShowException(&shown);

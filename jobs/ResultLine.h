@@ -4,9 +4,8 @@
 
 #include "platform/Types.h"
 
-// An input with a line break in it (a character at which the list starts a new line) or a
-// bidirectional control (which would reorder what the line shows) is written as md5sum writes
-// a name with a line break: the line starts with a backslash, each backslash is doubled, LF and
-// CR show as \n and \r, the list's other breaks and the controls as \uXXXX. Any other input,
-// and every other byte, is kept as it is.
+// An input that holds something shown escaped (platform/ShownNames.h: a line break, a
+// bidirectional control, an invisible character, a control, a byte the charset does not decode)
+// is written as md5sum writes a name with a line break: the line starts with a backslash and
+// the input follows escaped. Any other input is kept as it is.
 AnsiString ResultLine(const char* digest, const AnsiString& input);

@@ -190,11 +190,20 @@ TProgressBar::Snapshot TProgressBar::Current() const {
   std::lock_guard<std::mutex> lock(tracks_mutex_);
   if (!tracks_.empty()) {
     const TTrack& t = *tracks_.back();
-    return {lo, t.max_.load(std::memory_order_relaxed), t.base_.load(std::memory_order_relaxed),
-            t.steps_.load(std::memory_order_seq_cst), t.finished_.load(std::memory_order_relaxed)};
+    const bool finished = t.finished_.load(std::memory_order_relaxed);
+    return {lo,
+            t.max_.load(std::memory_order_relaxed),
+            t.base_.load(std::memory_order_relaxed),
+            t.steps_.load(std::memory_order_seq_cst),
+            finished,
+            !finished && t.busy_.load(std::memory_order_relaxed)};
   }
-  return {lo, max_.load(std::memory_order_relaxed), base_.load(std::memory_order_relaxed),
-          StepsSinceBase(), finished_.load(std::memory_order_relaxed)};
+  return {lo,
+          max_.load(std::memory_order_relaxed),
+          base_.load(std::memory_order_relaxed),
+          StepsSinceBase(),
+          finished_.load(std::memory_order_relaxed),
+          false};
 }
 
 int TProgressBar::PositionOf(const Snapshot& s) {
@@ -205,6 +214,7 @@ int TProgressBar::PositionOf(const Snapshot& s) {
 }
 
 int TProgressBar::Max() const { return Current().max; }
+bool TProgressBar::Busy() const { return Current().busy; }
 int TProgressBar::Position() const { return PositionOf(Current()); }
 
 int TProgressBar::TrackCount() const {
@@ -272,7 +282,7 @@ TProgressBar::Shown TProgressBar::ShownRange() const {
     // An empty file's digest is as complete as any other: full, not empty.
     pos = s.finished ? hi : lo;
   }
-  return {lo, hi, pos};
+  return {lo, hi, pos, s.busy};
 }
 
 TProgressBar::~TProgressBar() = default;
@@ -327,6 +337,11 @@ void TProgressBar::TTrack::SetPosition(int value) {
 void TProgressBar::TTrack::StepBy(int delta) {
   steps_.fetch_add(delta, std::memory_order_seq_cst);
   if (!bar_.refresh_pending_.load(std::memory_order_seq_cst)) bar_.RequestRefresh(false);
+}
+
+void TProgressBar::TTrack::SetBusy() {
+  busy_.store(true, std::memory_order_relaxed);
+  bar_.RequestRefresh(true);
 }
 
 void TProgressBar::TTrack::Finish() {

@@ -156,7 +156,9 @@ class TEdit : public TWinControl {
   void ApplyText(const AnsiString& text);
   void ApplyLayoutText(const std::string& utf8);
   void ApplyColor();
-  AnsiString bytes_;  // what was last set; valid while the widget still shows its decoding
+  // What the widget shows of bytes_: escaped in a read-only box (platform/ShownNames.h).
+  AnsiString ShownBytes() const;
+  AnsiString bytes_;  // what was last set; valid while the widget still shows ShownBytes()
   TColor color_ = clWindow;
 };
 
@@ -220,6 +222,8 @@ class TProgressBar : public TWinControl {
     void SetMax(int value);
     void SetPosition(int value);
     void StepBy(int delta);
+    // Its end cannot be known: shown busy (moving, with no position) until Finish.
+    void SetBusy();
     // The digest is complete: shown full from now on, an empty range included.
     void Finish();
 
@@ -230,6 +234,7 @@ class TProgressBar : public TWinControl {
     std::atomic<std::int64_t> base_{0};
     std::atomic<std::int64_t> steps_{0};  // one thread steps a track: one counter
     std::atomic<bool> finished_{false};
+    std::atomic<bool> busy_{false};
   };
 
   explicit TProgressBar(TComponent* Owner);
@@ -245,6 +250,8 @@ class TProgressBar : public TWinControl {
   void SetPosition(int value);
   // Moves the position by delta, stopping at Max.
   void StepBy(int delta);
+  // Whether the bar shows busy: the shown track's end cannot be known and it has not finished.
+  bool Busy() const;
   // For tests: the sum of every StepBy delta since the last SetPosition, unclamped, of what
   // is shown.
   std::int64_t SteppedSincePosition() const { return Current().steps; }
@@ -260,13 +267,16 @@ class TProgressBar : public TWinControl {
     int min, max;
     std::int64_t base, steps;
     bool finished;
+    bool busy;
   };
   Snapshot Current() const;
   static int PositionOf(const Snapshot& s);
   // What the widget shows: a range that is never empty (an empty one is drawn as "busy" by
-  // some backends; here it is just still) and the position in it.
+  // some backends; here it is just still) and the position in it; or, when busy, that the
+  // backend's busy form is shown instead.
   struct Shown {
     int lo, hi, pos;
+    bool busy;
   };
   Shown ShownRange() const;
   // now_on_ui: on the UI thread, bring the widget up to date at once rather than throttled.

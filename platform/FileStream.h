@@ -25,6 +25,8 @@ class TFileStream {
 
   // The size in bytes when the stream was opened (0 for pipes and devices).
   std::int64_t Size() const;
+  // Whether the system knows the size: a file's; not a pipe's or a device's.
+  bool SizeKnown() const;
 
   // Copies up to count bytes into buffer and returns how many; 0 at the end of the file.
   // Reads ahead in a fixed-size buffer, so small reads cost no system call each. What the

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/ShownNames.h"
 #include "platform/SysUtils.h"
 
 namespace platform {
@@ -177,7 +178,7 @@ class ReadAheadStream::Reader {
 
 ReadAheadStream::ReadAheadStream(const AnsiString& path, std::unique_ptr<FileSource> source,
                                  bool regular, std::int64_t size)
-    : path_(path),
+    : path_(ShownName(path)),
       source_(std::move(source)),
       size_(regular ? size : 0),
       regular_(regular),

@@ -70,6 +70,7 @@ class ReadAheadStream {
   ReadAheadStream& operator=(const ReadAheadStream&) = delete;
 
   std::int64_t Size() const { return size_; }
+  bool SizeKnown() const { return regular_; }
   // As TFileStream::Read.
   int Read(void* buffer, int count);
   bool ReadsAhead() const { return reader_ != nullptr; }
@@ -82,7 +83,7 @@ class ReadAheadStream {
   bool TakeOwnRead(long n);
   [[noreturn]] void ReadFailed(std::int64_t error);
 
-  AnsiString path_;
+  AnsiString path_;  // as messages name it (platform/ShownNames.h)
   std::unique_ptr<FileSource> source_;
   std::int64_t size_ = 0;
   std::int64_t taken_ = 0;  // bytes the system has given so far (read on this thread)

@@ -230,8 +230,9 @@ TEST_F(DropTest, FilesUnderOneBlockLeaveTheBarStill) {
 
 struct NameCase {
   const char* name;
-  std::string relative;  // inside the test's folder
-  std::size_t length;    // when not 0: the whole path is made this long with nested folders
+  std::string relative;         // inside the test's folder
+  std::size_t length;           // when not 0: the whole path is made this long with nested folders
+  const char* shown = nullptr;  // the relative name as the line shows it, escaped; null: as it is
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
@@ -257,21 +258,28 @@ TEST_P(DropNameTest, HashedWholeAndNamedExactly) {
   ASSERT_TRUE(JobsDone(1));
   ASSERT_EQ(ResultLines().size(), 1u);
   const std::string line = ResultLines()[0];
-  EXPECT_EQ(line.substr(0, 32), Md5sumOfFile(path)) << "another file, or none, was hashed";
-  EXPECT_EQ(line, ResultLine(path)) << "the line does not name the file byte for byte";
+  EXPECT_EQ(line.substr(c.shown ? 1 : 0, 32), Md5sumOfFile(path))
+      << "another file, or none, was hashed";
+  if (c.shown) {
+    // Bytes that do not decode are shown as their values: the name, not a look-alike.
+    EXPECT_EQ(line, "\\" + Md5sumOfFile(path) + "   " + dir_.Path() + "/" + c.shown);
+  } else {
+    EXPECT_EQ(line, ResultLine(path)) << "the line does not name the file byte for byte";
+  }
   EXPECT_TRUE(boxes_.Shown().empty()) << boxes_.Shown().front().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, DropNameTest,
-    ::testing::Values(NameCase{"ChineseAndSpaces", "中文 目录/文件 名 (副本).txt", 0},
-                      NameCase{"NotUtf8", "bad\xFF\xFE dir/na\x80me \xC0.bin", 0},
-                      NameCase{"PercentAndHash", "100%41 #1 ?.txt", 0},
-                      NameCase{"Bytes300", "three hundred", 300},
-                      NameCase{"Bytes4000", "长 路径", 4000}),
-    [](const ::testing::TestParamInfo<NameCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Names, DropNameTest,
+                         ::testing::Values(NameCase{"ChineseAndSpaces",
+                                                    "中文 目录/文件 名 (副本).txt", 0},
+                                           NameCase{"NotUtf8", "bad\xFF\xFE dir/na\x80me \xC0.bin",
+                                                    0, "bad\\xff\\xfe dir/na\\x80me \\xc0.bin"},
+                                           NameCase{"PercentAndHash", "100%41 #1 ?.txt", 0},
+                                           NameCase{"Bytes300", "three hundred", 300},
+                                           NameCase{"Bytes4000", "长 路径", 4000}),
+                         [](const ::testing::TestParamInfo<NameCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 // A bare form that accepts files and records what the drop handle answers while it is held.
 class DropProbe : public TForm {

@@ -1,5 +1,6 @@
 // The file job, driven by drops on the main window: one result line "DIGEST   path", the name
 // box emptied after it; on failure no line, the path kept, the exception box with the reason.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +178,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NameCase>& param_info) {
       return std::string(param_info.param.name);
     });
+
+// A file whose size the system does not know (here a FIFO, as a device would be): the bar
+// shows busy while its job reads, after an earlier job has left the bar full, and full once
+// the digest is complete; the digest is md5sum's of what came through.
+TEST_F(MD5FileJob, FileOfUnknownSizeShowsTheBarBusyWhileItsJobRuns) {
+  auto* bar = static_cast<QProgressBar*>(FormMain->pbMD5Process->Widget());
+  const std::string before = dir_.Write("before.bin", RandomBytes(5000, 3));
+  DropFilesOnMainWindow({before});
+  ASSERT_TRUE(WaitForAllJobs());
+  ASSERT_TRUE(WaitUntil([&] { return bar->value() == bar->maximum(); }));
+
+  const std::string fifo = dir_.Path() + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  DropFilesOnMainWindow({fifo});
+  const int writer = ::open(fifo.c_str(), O_WRONLY);  // until the job has opened it
+  ASSERT_GE(writer, 0) << std::strerror(errno);
+  const std::string bytes = RandomBytes(300000, 5);
+  ASSERT_EQ(::write(writer, bytes.data(), 4096), 4096);
+  EXPECT_TRUE(WaitUntil([&] { return FormMain->pbMD5Process->Busy(); }));
+  // Qt draws an empty range as busy.
+  EXPECT_TRUE(WaitUntil([&] { return bar->minimum() == 0 && bar->maximum() == 0; }))
+      << "the bar shows " << bar->value() << " of " << bar->minimum() << ".." << bar->maximum();
+  ASSERT_EQ(::write(writer, bytes.data() + 4096, bytes.size() - 4096),
+            static_cast<ssize_t>(bytes.size() - 4096));
+  ::close(writer);
+  ASSERT_TRUE(WaitForAllJobs());
+  const std::vector<std::string> lines = ResultLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], testing_support::OpenSslMd5(bytes) + "   " + fifo);
+  EXPECT_FALSE(FormMain->pbMD5Process->Busy());
+  EXPECT_TRUE(WaitUntil([&] {
+    return bar->maximum() > bar->minimum() && bar->value() == bar->maximum();
+  })) << "the bar shows "
+      << bar->value() << " of " << bar->minimum() << ".." << bar->maximum();
+}
 
 // The real box, not the seam: a name that reads as markup shows as the plain text it is, with
 // no link to follow and nothing in bold.

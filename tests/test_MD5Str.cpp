@@ -110,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, MD5StrJobText,
     ::testing::Values(TextCase{"Word", "abc"}, TextCase{"LeadingSpaces", "   abc"},
                       TextCase{"TrailingSpaces", "abc   "}, TextCase{"BothSides", "  a b  "},
-                      TextCase{"OnlySpaces", "     "}, TextCase{"TabsAndSpaces", "\t x \t"},
-                      TextCase{"InnerRuns", "a  b   c    d"},
+                      TextCase{"OnlySpaces", "     "}, TextCase{"InnerRuns", "a  b   c    d"},
                       TextCase{"Punctuation", "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"},
                       TextCase{"SixtyFourBytes", std::string(64, 'q')},
                       TextCase{"Long", std::string(5000, 'z') + " end"},
@@ -225,13 +224,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "a\\u2066b\\u2067c\\u2068d\\u2069e\\u200ef\\u200fg\\u061ch", true},
         BreakCase{"OverrideAndABackslash", "C:\\dir\\\u202Etxt.exe", "C:\\\\dir\\\\\\u202etxt.exe",
                   true},
-        // Their neighbours reorder nothing: shown as typed.
+        // Their neighbours reorder nothing: shown as typed, but for the zero-width joiner,
+        // which is invisible.
         BreakCase{"NeighboursOfTheControlsAsTyped", "a\u202Fb\u2065c\u200Dd\u061Be",
-                  "a\u202Fb\u2065c\u200Dd\u061Be", false},
+                  "a\u202Fb\u2065c\\u200dd\u061Be", true},
+        BreakCase{"NeighboursOfTheControlsWithoutTheJoiner", "a\u202Fb\u2065cd\u061Be",
+                  "a\u202Fb\u2065cd\u061Be", false},
         // No line break: shown as typed, so it never reads like the rows above.
         BreakCase{"BackslashNAsTyped", "a\\nb", "a\\nb", false},
         BreakCase{"BackslashesAsTyped", "C:\\dir\\", "C:\\dir\\", false},
-        BreakCase{"OtherControlsAsTyped", "a\vb\fc\x1e", "a\vb\fc\x1e", false}),
+        // Other controls would all draw alike, and a tab like spaces: each as its byte.
+        BreakCase{"OtherControlsEscaped", "a\vb\fc\x1e", "a\\x0bb\\x0cc\\x1e", true},
+        BreakCase{"TabsAndSpacesUntrimmed", "\t x \t", "\\x09 x \\x09", true}),
     [](const ::testing::TestParamInfo<BreakCase>& param_info) {
       return std::string(param_info.param.name);
     });

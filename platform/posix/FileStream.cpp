@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/ReadAhead.h"
+#include "platform/ShownNames.h"
 #include "platform/posix/PosixError.h"
 
 namespace {
@@ -134,7 +135,7 @@ TFileStream::ReadResult TFileStream::SystemRead(SystemHandle file, void* buffer,
 
 std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiString& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw PosixError<EFOpenError>(path, errno);
+  if (fd < 0) throw PosixError<EFOpenError>(platform::ShownName(path), errno);
   struct stat st {};
   int error = 0;
   if (::fstat(fd, &st) != 0) {
@@ -144,7 +145,7 @@ std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiSt
   }
   if (error != 0) {
     ::close(fd);
-    throw PosixError<EFOpenError>(path, error);
+    throw PosixError<EFOpenError>(platform::ShownName(path), error);
   }
   const bool regular = S_ISREG(st.st_mode);
   const std::int64_t size = regular ? static_cast<std::int64_t>(st.st_size) : 0;
@@ -154,11 +155,11 @@ std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiSt
     source = std::make_unique<PosixSource>(fd, size);
   } catch (const std::bad_alloc&) {
     ::close(fd);
-    throw PosixError<EFOpenError>(path, ENOMEM);
+    throw PosixError<EFOpenError>(platform::ShownName(path), ENOMEM);
   }
   try {
     return std::make_unique<ReadAheadStream>(path, std::move(source), regular, size);
   } catch (const std::bad_alloc&) {
-    throw PosixError<EFOpenError>(path, ENOMEM);
+    throw PosixError<EFOpenError>(platform::ShownName(path), ENOMEM);
   }
 }

@@ -25,6 +25,7 @@
 #include "platform/qt/QtCharset.h"
 #include "platform/qt/QtProcess.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "platform/qt/QtWindowTitles.h"
 
 namespace platform {
 namespace {
@@ -113,6 +114,7 @@ void TApplication::Initialize() {
     QCoreApplication::installTranslator(translator);
   }
   platform::InstallAccessibility();
+  platform::WriteLegacyTitles();
   QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
   if (const platform::BinaryResource* icon = platform::FindBinaryResource("MAINICON")) {
     QPixmap pixmap;

@@ -22,6 +22,7 @@
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/SafeCall.h"
+#include "platform/ShownNames.h"
 #include "platform/UiThread.h"
 #include "platform/qt/QtCharset.h"
 #include "platform/qt/QtColors.h"
@@ -159,26 +160,35 @@ platform::LongLineEdit* LineEdit(QWidget* widget) {
 }
 }  // namespace
 
+// A read-only box shows a name for reading: escaped where it would look like another
+// (platform/ShownNames.h); what it gives back is still the exact bytes.
+AnsiString TEdit::ShownBytes() const { return ReadOnly() ? platform::ShownName(bytes_) : bytes_; }
+
 AnsiString TEdit::Text() const {
   const QString& shown = LineEdit(Widget())->Whole();
   // Unchanged since set: the exact bytes, even those the charset cannot show.
-  if (shown == ToQString(bytes_)) return bytes_;
+  if (shown == ToQString(ShownBytes())) return bytes_;
   return FromQString(shown);
 }
 
 AnsiString TEdit::ExactText() const {
   const QString& shown = LineEdit(Widget())->Whole();
-  if (shown == ToQString(bytes_)) return bytes_;
+  if (shown == ToQString(ShownBytes())) return bytes_;
   return platform::FromQStringExact(shown);
 }
 
 void TEdit::ApplyText(const AnsiString& text) {
   bytes_ = text;
-  LineEdit(Widget())->SetWhole(ToQString(text));
+  LineEdit(Widget())->SetWhole(ToQString(ShownBytes()));
 }
 
 bool TEdit::ReadOnly() const { return static_cast<QLineEdit*>(Widget())->isReadOnly(); }
-void TEdit::SetReadOnly(bool value) { static_cast<QLineEdit*>(Widget())->setReadOnly(value); }
+void TEdit::SetReadOnly(bool value) {
+  if (value == ReadOnly()) return;
+  const bool unchanged = LineEdit(Widget())->Whole() == ToQString(ShownBytes());
+  static_cast<QLineEdit*>(Widget())->setReadOnly(value);
+  if (unchanged) LineEdit(Widget())->SetWhole(ToQString(ShownBytes()));
+}
 
 void TEdit::ApplyLayoutText(const std::string& utf8) {
   bytes_ = FromQString(FromUtf8(utf8));
@@ -435,7 +445,12 @@ void TProgressBar::AfterAFrame(std::function<void()> fn) {
 
 void TProgressBar::Refresh() {
   auto* bar = static_cast<QProgressBar*>(Widget());
-  const auto [lo, hi, pos] = ShownRange();
+  const auto [lo, hi, pos, busy] = ShownRange();
+  if (busy) {
+    // Qt draws an empty range as busy.
+    if (bar->minimum() != 0 || bar->maximum() != 0) bar->setRange(0, 0);
+    return;
+  }
   if (bar->minimum() != lo || bar->maximum() != hi) bar->setRange(lo, hi);
   if (bar->value() != pos) bar->setValue(pos);
 }

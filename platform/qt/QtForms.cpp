@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "platform/Forms.h"
@@ -90,10 +91,13 @@ QPoint CentredIn(const QRect& area, const QSize& outer) {
 // Before its first show a window has no frame yet, and is placed by its client area with the
 // frame estimated; the window manager frames it once mapped, perhaps otherwise (a dialog's
 // frame may differ from the main window's, and its size may be adjusted). Once the frame is
-// there, this centres the frame itself over the main window's frame, then goes.
+// there, this centres the frame itself on the area (the main window's frame, or the screen's
+// work area), then goes.
 class FrameCentring final : public QObject {
  public:
-  FrameCentring(QWidget& window, QWidget& main) : QObject(&window), window_(window), main_(&main) {
+  using Area = std::function<std::optional<QRect>()>;
+  FrameCentring(QWidget& window, Area area)
+      : QObject(&window), window_(window), area_(std::move(area)) {
     window.installEventFilter(this);
     // Without a window manager there is no frame to wait for; nor should a later move by the
     // user be undone.
@@ -126,11 +130,11 @@ class FrameCentring final : public QObject {
   static constexpr int kSettleMs = 2000;
 
   void Centre() {
-    if (done_ || !main_) return;
+    if (done_) return;
     const std::optional<QRect> frame = platform::DrawnFrame(window_);
-    const std::optional<QRect> main_frame = platform::DrawnFrame(*main_);
-    if (!frame || !main_frame) return;  // not framed yet
-    const QPoint at = CentredIn(*main_frame, frame->size());
+    const std::optional<QRect> area = area_();
+    if (!frame || !area) return;  // not framed yet
+    const QPoint at = CentredIn(*area, frame->size());
     if (frame->topLeft() == at) {
       done_ = true;
       deleteLater();
@@ -141,7 +145,7 @@ class FrameCentring final : public QObject {
   }
 
   QWidget& window_;
-  QPointer<QWidget> main_;
+  Area area_;
   bool watching_window_ = false;
   bool done_ = false;
 };
@@ -197,7 +201,11 @@ void TForm::PlaceForFirstShow() {
     const QMargins frame = FrameMargins(*main_window);
     const QSize outer = w->size().grownBy(frame);
     w->move(CentredIn(main_window->frameGeometry(), outer) + QPoint(frame.left(), frame.top()));
-    new FrameCentring(*w, *main_window);
+    QPointer<QWidget> main_pointer(main_window);
+    new FrameCentring(*w, [main_pointer]() -> std::optional<QRect> {
+      if (!main_pointer) return std::nullopt;
+      return platform::DrawnFrame(*main_pointer);
+    });
     return;
   }
   if (position_ == poScreenCenter || position_ == poMainFormCenter) {
@@ -208,6 +216,14 @@ void TForm::PlaceForFirstShow() {
     QSize outer = w->frameGeometry().size();
     if (!w->isVisible()) outer = w->size() + QSize(kFrameWidth, kFrameHeight);
     w->move(area.center().x() - outer.width() / 2, area.center().y() - outer.height() / 2);
+    // The estimate of the frame is only that: once drawn, the frame itself is centred.
+    QPointer<QWidget> window(w);
+    new FrameCentring(*w, [window]() -> std::optional<QRect> {
+      QScreen* screen =
+          window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+      if (!screen) return std::nullopt;
+      return screen->availableGeometry();
+    });
   }
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QDragEnterEvent>
+#include <QDragLeaveEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <cstring>
@@ -43,7 +44,9 @@ std::vector<std::string> LocalPaths(const QMimeData* mime) {
 }  // namespace
 
 void FormWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (accepts_files_ && !LocalPaths(event->mimeData()).empty()) {
+  entered_names_.clear();
+  if (accepts_files_) entered_names_ = LocalPaths(event->mimeData());
+  if (!entered_names_.empty()) {
     AcceptAsCopy(event);
   } else {
     event->ignore();
@@ -54,9 +57,14 @@ void FormWindow::dragMoveEvent(QDragMoveEvent* event) {
   if (accepts_files_) AcceptAsCopy(event);
 }
 
+void FormWindow::dragLeaveEvent(QDragLeaveEvent*) { entered_names_.clear(); }
+
 void FormWindow::dropEvent(QDropEvent* event) {
   if (!accepts_files_) return;
-  std::vector<std::string> names = LocalPaths(event->mimeData());
+  // A drop with no entering before it (a synthesised one) is asked for its data now.
+  std::vector<std::string> names =
+      entered_names_.empty() ? LocalPaths(event->mimeData()) : std::move(entered_names_);
+  entered_names_.clear();
   if (names.empty()) {
     event->ignore();  // nothing local: remote URLs are not files
     return;

@@ -4,6 +4,7 @@
 #include "platform/FileStream.h"
 
 #include "platform/ReadAhead.h"
+#include "platform/ShownNames.h"
 
 // The system's headers come in by Win32Headers.h, after the layer's: it says why.
 #include <cstdlib>
@@ -49,7 +50,7 @@ DWORD OpenError(const std::wstring& name, DWORD error) {
 class Win32Source : public platform::FileSource {
  public:
   Win32Source(const AnsiString& path, HANDLE file, std::int64_t size)
-      : path_(path), file_(file), size_(size) {}
+      : path_(platform::ShownName(path)), file_(file), size_(size) {}
   ~Win32Source() override { CloseHandle(file_); }
   Win32Source(const Win32Source&) = delete;
   Win32Source& operator=(const Win32Source&) = delete;
@@ -125,7 +126,7 @@ std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiSt
       name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    throw Win32Error<EFOpenError>(path, OpenError(name, GetLastError()));
+    throw Win32Error<EFOpenError>(platform::ShownName(path), OpenError(name, GetLastError()));
   }
   // A device (a console, a port, the null device, reached through a link) is no file: its read
   // may wait for ever, or end at once with nothing.
@@ -147,7 +148,7 @@ std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiSt
     }
     if (error != ERROR_SUCCESS) {
       CloseHandle(file);
-      throw Win32Error<EFOpenError>(path, error);
+      throw Win32Error<EFOpenError>(platform::ShownName(path), error);
     }
     size = static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
     regular = true;
@@ -157,11 +158,11 @@ std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiSt
     source = std::make_unique<Win32Source>(path, file, size);
   } catch (const std::bad_alloc&) {
     CloseHandle(file);
-    throw Win32Error<EFOpenError>(path, ERROR_NOT_ENOUGH_MEMORY);
+    throw Win32Error<EFOpenError>(platform::ShownName(path), ERROR_NOT_ENOUGH_MEMORY);
   }
   try {
     return std::make_unique<ReadAheadStream>(path, std::move(source), regular, size);
   } catch (const std::bad_alloc&) {
-    throw Win32Error<EFOpenError>(path, ERROR_NOT_ENOUGH_MEMORY);
+    throw Win32Error<EFOpenError>(platform::ShownName(path), ERROR_NOT_ENOUGH_MEMORY);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/Controls.h"
 #include "platform/SafeCall.h"
+#include "platform/ShownNames.h"
 #include "platform/UiThread.h"
 #include "platform/win32/Win32LongEdit.h"
 #include "platform/win32/Win32MemoLines.h"
@@ -170,10 +171,14 @@ TEdit::TEdit(TComponent* Owner) : TWinControl(Owner) {
   ApplyColor();
 }
 
+// A read-only box shows a name for reading: escaped where it would look like another
+// (platform/ShownNames.h); what it gives back is still the exact bytes.
+AnsiString TEdit::ShownBytes() const { return ReadOnly() ? platform::ShownName(bytes_) : bytes_; }
+
 AnsiString TEdit::Text() const {
   std::wstring shown = WindowTextOf(Widget());
   // Unchanged since set: the exact bytes, even those that are no UTF-8.
-  if (shown == ToWide(bytes_)) return bytes_;
+  if (shown == ToWide(ShownBytes())) return bytes_;
   return ToNarrow(shown);
 }
 
@@ -182,12 +187,15 @@ AnsiString TEdit::ExactText() const { return Text(); }
 
 void TEdit::ApplyText(const AnsiString& text) {
   bytes_ = text;
-  ShowText(Widget(), text);
+  ShowText(Widget(), ShownBytes());
 }
 
 bool TEdit::ReadOnly() const { return (GetWindowLongPtrW(Widget(), GWL_STYLE) & ES_READONLY) != 0; }
 void TEdit::SetReadOnly(bool value) {
+  if (value == ReadOnly()) return;
+  const bool unchanged = WindowTextOf(Widget()) == ToWide(ShownBytes());
   SendMessageW(Widget(), EM_SETREADONLY, value ? TRUE : FALSE, 0);
+  if (unchanged) ShowText(Widget(), ShownBytes());
 }
 
 void TEdit::ApplyLayoutText(const std::string& utf8) {
@@ -274,7 +282,14 @@ void TProgressBar::AfterAFrame(std::function<void()> fn) {
 
 void TProgressBar::Refresh() {
   HWND bar = Widget();
-  const auto [lo, hi, pos] = ShownRange();
+  const auto [lo, hi, pos, busy] = ShownRange();
+  const LONG_PTR style = GetWindowLongPtrW(bar, GWL_STYLE);
+  if (busy != ((style & PBS_MARQUEE) != 0)) {
+    if (!busy) SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+    SetWindowLongPtrW(bar, GWL_STYLE, busy ? style | PBS_MARQUEE : style & ~PBS_MARQUEE);
+    if (busy) SendMessageW(bar, PBM_SETMARQUEE, TRUE, 30);
+  }
+  if (busy) return;
   PBRANGE range{};
   SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
   if (range.iLow != lo || range.iHigh != hi) SendMessageW(bar, PBM_SETRANGE32, lo, hi);

@@ -120,15 +120,29 @@ check_lines() {
   e2e_fail "$1: the list is not as expected"
 }
 
-# shown NAME: the name as the window shows it: bytes that are not UTF-8 become U+FFFD.
-shown() { printf '%s' "$1" | LC_ALL=C sed 's/\xff/\xef\xbf\xbd/g; s/\xfe/\xef\xbf\xbd/g'; }
+# escaped NAME: whether the window shows the name escaped: the names here that need it hold a
+# tab or bytes that are not UTF-8.
+escaped() { printf '%s' "$1" | LC_ALL=C grep -q $'[\t\xfe\xff]'; }
+# shown NAME: the name as the window shows it: escaped, its backslashes doubled, a tab as \x09,
+# bytes that are not UTF-8 as \xff; as it is otherwise.
+shown() {
+  if escaped "$1"; then
+    printf '%s' "$1" | LC_ALL=C sed 's/\\/\\\\/g; s/\t/\\x09/g; s/\xff/\\xff/g; s/\xfe/\\xfe/g'
+  else
+    printf '%s' "$1"
+  fi
+}
 
 # expect_line ROW PATH [FILE_FOR_DIGEST]: the drop is to add a line with md5sum's digest;
 # the window is probed meanwhile. check_lines, later, sees them.
 expect_line() {
   local row="$1" path="$2" digest
   digest="$(e2e_md5_file "${3:-$path}")"
-  LINES+=("$digest   $(shown "$path")")
+  if escaped "$path"; then
+    LINES+=("\\$digest   $(shown "$path")")
+  else
+    LINES+=("$digest   $(shown "$path")")
+  fi
   probe
   e2e_shot "$row" >/dev/null
   e2e_log "$row: to be hashed as $digest"
@@ -254,8 +268,9 @@ expect_error dangling-symlink "$W/dangling" "No such file or directory"
 drop "$W/loop-a"
 expect_error symlink-loop "$W/loop-a" "Too many levels of symbolic links"
 
-# The source removes the file as the drop fetches the list: after the drop, before the open.
-drop "$W/vanishes.bin" --remove-at 2 "$W/vanishes.bin"
+# Removed once the drag has handed over its list, when it enters the window: the drop takes
+# that list, naming a file that is gone by the time the job opens it.
+drop "$W/vanishes.bin" --remove-at 1 "$W/vanishes.bin"
 [ ! -e "$W/vanishes.bin" ] || e2e_fail "the drag source did not remove vanishes.bin"
 expect_error removed-after-drop "$W/vanishes.bin" "No such file or directory"
 

@@ -3,7 +3,9 @@
 # window manager that draws frames (openbox). Each frame is read from the window system
 # itself: the client area from xwininfo, the frame's extents from _NET_FRAME_EXTENTS, which
 # the window manager sets. Checked for the main window where start-up places it, and again
-# after the main window has been moved, before the comparison window is first shown.
+# after the main window has been moved, before the comparison window is first shown. The main
+# window itself opens with its frame centred on the work area (_NET_WORKAREA, which the window
+# manager sets).
 #
 # Usage: compare_placement.sh QUILLMERE_BIN DRAGSOURCE_BIN OUT_DIR
 set -uo pipefail
@@ -42,6 +44,21 @@ check_centred() {
   CMP_WID="$cmp"
 }
 
+# check_main_centred: the main window's frame is centred on the work area, to the pixel that
+# halving an odd size leaves.
+check_main_centred() {
+  local wx wy ww wh mx my mw mh dx dy
+  IFS=', ' read -r wx wy ww wh _ < <(xprop -root _NET_WORKAREA | sed -n 's/.* = //p')
+  [ -n "${wh:-}" ] || e2e_fail "no _NET_WORKAREA on the root window"
+  sleep 1  # a late move would show here
+  read -r mx my mw mh < <(frame "$APP_WID") || e2e_fail "no frame for the main window"
+  dx=$(((2 * mx + mw) - (2 * wx + ww)))
+  dy=$(((2 * my + mh) - (2 * wy + wh)))
+  e2e_log "work area $wx,$wy ${ww}x$wh; main frame $mx,$my ${mw}x$mh"
+  [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] ||
+    e2e_fail "the main window's frame is centred $((dx / 2)),$((dy / 2)) px off the work area's"
+}
+
 # open_comparison: 比较MD5值 from the list's popup menu.
 open_comparison() {
   e2e_activate "$APP_WID"
@@ -50,6 +67,7 @@ open_comparison() {
 
 for row in at-start moved; do
   e2e_start_app
+  check_main_centred
   if [ "$row" = moved ]; then
     # Away from the screen's centre, as a user leaves it, before the first show.
     xdotool windowmove "$APP_WID" 40 60

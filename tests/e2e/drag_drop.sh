@@ -3,7 +3,8 @@
 # xdotool holds the button and moves the pointer onto the main window in steps, and lets
 # go. A file with Chinese and spaces in its name dropped on the name box; three files at
 # once dropped on the result list, of which the last listed is hashed; a remote URL, which
-# is refused. md5sum is the oracle; the lines are read back through the clipboard.
+# is refused; a source that stalls, and one that dies, when asked for the list again after its
+# drop. md5sum is the oracle; the lines are read back through the clipboard.
 #
 # Usage: drag_drop.sh QUILLMERE_BIN DRAGSOURCE_BIN OUT_DIR
 set -uo pipefail
@@ -63,6 +64,33 @@ sleep 1
 count="$(e2e_result_lines | grep -c '^[0-9A-F]\{32\}   ' || true)"
 [ "$count" -eq 2 ] || e2e_fail "a remote URL changed the list to $count lines"
 e2e_log "a remote URL was refused"
+
+# --- a source that stalls or dies once dropped: the drop is not fetched again -------
+# The entering of the drag fetched the list (the source's first "asked"); asked again on the
+# drop, the first source answers nothing for a minute, the second is gone. Either way the
+# drop must use what the entering fetched. How long it took from the release until the line
+# was read back (through the clipboard, which itself takes a second or two a read) is logged,
+# not checked.
+n=2
+for failing in stall die; do
+  file="$E2E_WORK/$failing-source.bin"
+  head -c 5000 /dev/urandom >"$file"
+  e2e_start_dragsource "source-$failing" --once "--$failing-at" 2 "$file"
+  sleep 0.5
+  e2e_drag "$DRAG_WID" "$APP_WID" "${E2E_NAME_BOX[@]}"
+  released=$(date +%s%N)  # 0.3 s after the button's release
+  n=$((n + 1))
+  lines="$(e2e_wait_lines "$n" 30)" || e2e_fail "no line after the drop from a source that would $failing"
+  e2e_log "$failing: the line was read back $((($(date +%s%N) - released) / 1000000 + 300)) ms after the release"
+  want="$(e2e_md5_file "$file")   $file"
+  [ "$(printf '%s\n' "$lines" | sed -n "${n}p")" = "$want" ] ||
+    e2e_fail "line $n is '$(printf '%s\n' "$lines" | sed -n "${n}p")', expected '$want'"
+  asked="$(grep -c '^asked' "$E2E_WORK/source-$failing.out")"
+  [ "$asked" -eq 1 ] ||
+    e2e_fail "the source that would $failing was asked for its list $asked times, not once"
+  e2e_stop_helpers
+done
+e2e_log "a drop used the list its drag had fetched"
 
 e2e_stop_helpers
 e2e_close_app 15

@@ -3,7 +3,7 @@
 // does. Each path goes into the list as its exact bytes, percent-escaped.
 //
 //   qm_dragsource [--title T] [--at X,Y] [--once] [--allow-move] [--remove-at N PATH]
-//                 [--uri URI]... FILE...
+//                 [--stall-at N | --die-at N] [--uri URI]... FILE...
 //
 //   --title T  window title (default "qm_dragsource"), for xdotool search --name
 //   --at X,Y   where to put the window (default 20,20)
@@ -13,10 +13,14 @@
 //   --allow-move  offer a move too, as a file manager does (Qt then proposes a move while
 //              Shift is held); without it only copy and link are offered
 //   --remove-at N PATH  remove PATH just before the list is handed over for the Nth time
-//              (a target asks on entering and again on the drop): the file is gone between
-//              the drop and the target's open, with no race
+//              (a target asks on entering, and may ask again on the drop): the file is gone
+//              before the target's open, with no race
+//   --stall-at N  asked for the list the Nth time, answer nothing for a minute (the whole
+//              program stalls, as a hung file manager does)
+//   --die-at N    asked for the list the Nth time, end at once without answering
 //
-// Prints "ready" once the window is shown, "served N" each time a target fetches the list,
+// Prints "ready" once the window is shown, "asked N" each time a target asks for the list and
+// "served N" once it is handed over,
 // and after each drag "keys held: KEYS" (the modifiers down as it ended: shift, control, alt,
 // or none) and then "drag ended: ACTION", the action the target accepted, so a script can
 // wait for any of them.
@@ -52,16 +56,22 @@ std::string AbsoluteFileUri(std::string path) {
 // Counts the fetches of the list, and removes a file at the one asked for.
 class UriListData : public QMimeData {
  public:
-  UriListData(QByteArray uri_list, int remove_at, std::string remove_path)
+  UriListData(QByteArray uri_list, int remove_at, std::string remove_path, int stall_at, int die_at)
       : uri_list_(std::move(uri_list)),
         remove_at_(remove_at),
-        remove_path_(std::move(remove_path)) {}
+        remove_path_(std::move(remove_path)),
+        stall_at_(stall_at),
+        die_at_(die_at) {}
   QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
 
  protected:
   QVariant retrieveData(const QString& mimetype, QMetaType) const override {
     if (mimetype != QStringLiteral("text/uri-list")) return {};
     ++served_;
+    std::printf("asked %d\n", served_);
+    std::fflush(stdout);
+    if (served_ == die_at_) ::_exit(0);
+    if (served_ == stall_at_) ::sleep(60);
     if (served_ == remove_at_ && ::unlink(remove_path_.c_str()) != 0) std::perror("unlink");
     std::printf("served %d\n", served_);
     std::fflush(stdout);
@@ -72,6 +82,8 @@ class UriListData : public QMimeData {
   QByteArray uri_list_;
   int remove_at_;
   std::string remove_path_;
+  int stall_at_;
+  int die_at_;
   mutable int served_ = 0;
 };
 
@@ -104,12 +116,14 @@ std::string KeysHeld() {
 class Source : public QWidget {
  public:
   Source(QByteArray uri_list, int count, bool once, bool allow_move, int remove_at,
-         std::string remove_path)
+         std::string remove_path, int stall_at, int die_at)
       : uri_list_(std::move(uri_list)),
         once_(once),
         allow_move_(allow_move),
         remove_at_(remove_at),
-        remove_path_(std::move(remove_path)) {
+        remove_path_(std::move(remove_path)),
+        stall_at_(stall_at),
+        die_at_(die_at) {
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(QStringLiteral("drag %1 item(s) from here").arg(count));
     label->setAlignment(Qt::AlignCenter);
@@ -124,7 +138,7 @@ class Source : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
-    auto* mime = new UriListData(uri_list_, remove_at_, remove_path_);
+    auto* mime = new UriListData(uri_list_, remove_at_, remove_path_, stall_at_, die_at_);
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction;
@@ -143,12 +157,14 @@ class Source : public QWidget {
   bool allow_move_;
   int remove_at_;
   std::string remove_path_;
+  int stall_at_;
+  int die_at_;
 };
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: qm_dragsource [--title T] [--at X,Y] [--once] [--allow-move] "
-               "[--remove-at N PATH] [--uri URI]... FILE...\n");
+               "[--remove-at N PATH] [--stall-at N | --die-at N] [--uri URI]... FILE...\n");
   std::exit(2);
 }
 
@@ -161,6 +177,8 @@ int main(int argc, char** argv) {
   bool allow_move = false;
   int remove_at = 0;
   std::string remove_path;
+  int stall_at = 0;
+  int die_at = 0;
   std::string list;
   int count = 0;
   for (int i = 1; i < argc; ++i) {
@@ -177,6 +195,12 @@ int main(int argc, char** argv) {
       remove_at = std::atoi(argv[++i]);
       remove_path = argv[++i];
       if (remove_at <= 0) Usage();
+    } else if (arg == "--stall-at" && i + 1 < argc) {
+      stall_at = std::atoi(argv[++i]);
+      if (stall_at <= 0) Usage();
+    } else if (arg == "--die-at" && i + 1 < argc) {
+      die_at = std::atoi(argv[++i]);
+      if (die_at <= 0) Usage();
     } else if (arg == "--uri" && i + 1 < argc) {
       list += std::string(argv[++i]) + "\r\n";
       ++count;
@@ -191,7 +215,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   Source source(QByteArray(list.data(), static_cast<qsizetype>(list.size())), count, once,
-                allow_move, remove_at, remove_path);
+                allow_move, remove_at, remove_path, stall_at, die_at);
   source.setWindowTitle(title);
   source.move(x, y);
   source.show();

@@ -19,6 +19,7 @@
 #include "platform/Thread.h"
 #include "platform/win32/Win32Text.h"
 #include "tests/support/Layout.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/NamesOutsideTheCodePage.h"
 #include "tests/windows/Win32TestSupport.h"
 #include "ui/frmMD5Cmp.h"
@@ -557,6 +558,73 @@ TEST_P(DropNamesWin32, TheFileDroppedIsTheFileHashed) {
 INSTANTIATE_TEST_SUITE_P(OutsideTheCodePage, DropNamesWin32,
                          ::testing::ValuesIn(testing_support::NamesOutsideTheCodePage()),
                          testing_support::RowOf);
+
+// Names that would look like others: the line and the box show them escaped, the name box too
+// while it still gives the exact name; the file dropped is the file hashed.
+struct LookAlikeWin32 {
+  const char* row;
+  const char* name;   // UTF-8
+  const char* shown;  // as shown, after the folder (whose backslashes are doubled)
+};
+
+class ShownNameWin32 : public ::testing::TestWithParam<LookAlikeWin32> {};
+
+std::string Doubled(const std::string& path) {
+  std::string out;
+  for (char ch : path) out += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+  return out;
+}
+
+TEST_P(ShownNameWin32, LineNameBoxAndBoxShowTheNameEscaped) {
+  const LookAlikeWin32& c = GetParam();
+  MakeProgramWindows();
+  testing_support::MessageBoxRecorder boxes;
+  const std::wstring folder = TempFolderW() + L"quillmere-shown-" + Wide(c.row);
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring path = folder + L"\\" + Wide(c.name);
+  const std::string bytes = std::string("the file named ") + c.row;
+  WriteW(path, bytes);
+  const std::string shown = Doubled(Utf8(folder) + "\\") + c.shown;
+
+  FormMain->edtMD5FileName->SetText(Utf8(path));
+  EXPECT_EQ(Utf8(TextOf(FormMain->edtMD5FileName->Widget())), shown);
+  EXPECT_EQ(FormMain->edtMD5FileName->Text(), Utf8(path));
+  FormMain->edtMD5FileName->SetText("");
+
+  int before = FormMain->mmoMD5->Lines()->Count();
+  SendMessageW(FormMain->Widget(), WM_DROPFILES, reinterpret_cast<WPARAM>(WideDrop(path)), 0);
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return FormMain->mmoMD5->Lines()->Count() == before + 1 && TThread::LiveCount() == 0;
+  }));
+  ASSERT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  const std::string line = FormMain->mmoMD5->Lines()->Strings(before);
+  std::string upper = line.substr(1, 32);
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(line.substr(0, 1), "\\");
+  EXPECT_EQ(upper, testing_support::OpenSslMd5(bytes));
+  EXPECT_EQ(line.substr(33), "   " + shown);
+
+  const std::wstring missing = folder + L"\\gone\\" + Wide(c.name);
+  SendMessageW(FormMain->Widget(), WM_DROPFILES, reinterpret_cast<WPARAM>(WideDrop(missing)), 0);
+  // The box comes from the UI thread once the job has ended.
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return TThread::LiveCount() == 0 && !boxes.Shown().empty(); }));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Shown()[0].text.find(Doubled(Utf8(folder) + "\\gone\\") + c.shown),
+            std::string::npos)
+      << boxes.Shown()[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LookAlikes, ShownNameWin32,
+    ::testing::Values(LookAlikeWin32{"ZeroWidthSpace", "look-a\u200bb.txt", "look-a\\u200bb.txt"},
+                      LookAlikeWin32{"ByteOrderMark", "look-a\ufeffb.txt", "look-a\\ufeffb.txt"},
+                      LookAlikeWin32{"SoftHyphen", "look-a\u00adb.txt", "look-a\\u00adb.txt"},
+                      LookAlikeWin32{"HangulFiller", "look-a\u3164b.txt", "look-a\\u3164b.txt"},
+                      LookAlikeWin32{"RightToLeftOverride", "report-\u202efdp.exe",
+                                     "report-\\u202efdp.exe"},
+                      LookAlikeWin32{"C1Control", "ctl-\u0085.txt", "ctl-\\u0085.txt"}),
+    [](const ::testing::TestParamInfo<LookAlikeWin32>& p) { return std::string(p.param.row); });
 
 // A message box's text wider than the screen is broken into lines that fit, at a path's
 // separators; taking the added breaks out gives the text back.
