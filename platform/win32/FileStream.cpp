@@ -17,10 +17,6 @@
 #include "platform/win32/Win32Text.h"
 
 namespace {
-// Not in every SDK's headers: "An operation is not supported on a directory." (Win32Error.h
-// gives the program's own text where the system has none.)
-constexpr DWORD kErrorDirectoryNotSupported = 336;
-
 bool StartsWith(const std::wstring& s, const wchar_t* head) { return s.rfind(head, 0) == 0; }
 
 // Past this length a plain name fails (a folder's limit, MAX_PATH less room for "\8.3").
