@@ -2,10 +2,12 @@
 //
 // The program and the layer's neutral core (platform/*.cpp) never see a backend: CMake builds
 // one, platform/qt/ with platform/posix/ on Linux or platform/win32/ on Windows, and each
-// defines every function listed here. The linker reports one that is missing; this header says
-// what each must do. Each entry names the header that declares the function and the file that
-// defines it in each backend (qt/… and posix/… | win32/…), then its contract: what it does,
-// who owns what it takes and returns, which thread may call it, what it REQUIRES.
+// defines every function listed here, and no other function that a neutral header declares.
+// Each section names the header that declares its functions and the file that defines them in
+// each backend (qt/… or posix/… | win32/…); each entry is a declaration on a line of its own,
+// then its contract, indented: what it does, who owns what it takes and returns, which thread
+// may call it, what it REQUIRES. The test backend_index (tests/build/check_backend.py) holds
+// this index to both backends' sources and to the objects of the one built.
 //
 // Unless an entry says otherwise: it REQUIRES the UI thread (the thread that called
 // TApplication::Initialize), strings are in the narrow charset (platform/Types.h), what it
@@ -28,16 +30,16 @@ namespace platform {
 // bool IsUiThread()
 //   Whether the calling thread is the UI thread; false on every thread until Initialize has
 //   set up the GUI. Any thread, lock-free.
+
+// ---- Its wake-up (platform/Backend.h) — qt/QtUiThread.cpp | win32/Win32Windows.cpp
 //
 // bool WakeUiThread()  (declared below)
 //   Makes the message loop call DrainUiQueue soon, on the UI thread; false when there is no
 //   loop to wake yet (the next hand-off asks again). One wake-up may serve many calls.
 //   Any thread, holding the hand-off's lock: it must not wait for the UI thread.
-//   (Win32: win32/Win32Windows.cpp.)
 bool WakeUiThread();
 
-// ---- The application (platform/Application.h) — qt/QtApplication.cpp |
-//      win32/Win32Application.cpp
+// ---- Application (platform/Application.h) — qt/QtApplication.cpp | win32/Win32Application.cpp
 //
 // void TApplication::Initialize()
 //   Sets the locale (SetLocaleFromEnvironment) and sets up the GUI; the calling thread is the
@@ -116,9 +118,9 @@ bool WakeUiThread();
 //      (Win32: the memo's lines and readers in win32/Win32MemoLines.cpp, an edit box's long
 //      text in win32/Win32LongEdit.cpp)
 //
-// Each control's constructor makes its widget (SetWidget) and may throw Exception when the
-// system cannot. A caption, text or item given as std::string utf8 comes from a layout, in
-// UTF-8; one given as AnsiString is in the narrow charset and shows as such.
+//   Each control's constructor makes its widget (SetWidget) and may throw Exception when
+//   the system cannot. A caption, text or item given as std::string utf8 comes from a
+//   layout, in UTF-8; one given as AnsiString is in the narrow charset and shows as such.
 //
 // TControl::~TControl()
 //   Marks the control dead, so that its carried calls (TControl::RunOnUiThread) are
@@ -175,11 +177,17 @@ bool WakeUiThread();
 //   A multi-line box without a length limit whose right button, menu key and Shift+F10 open
 //   PopupMenu (at the caret from the keyboard), through Popup under SafeCall.
 // TStrings* TMemo::Lines() const
-//   The memo's lines, owned by the memo, defined by the backend (TMemo::MemoLines):
-//   Add(s) appends s as one line, scrolls to it and moves the caret there; callable from any
-//   thread, it goes through TControl::RunOnUiThread. Count() the lines; Strings(i) line i,
-//   the bytes added while the line still shows them, "" out of range; Text() every line
-//   followed by the system's line break (LF on Linux, CR LF on Windows); Clear().
+//   The memo's lines, owned by the memo: a TMemo::MemoLines, a class of the backend's own.
+// TMemo::MemoLines::MemoLines(TMemo* memo)
+// void TMemo::MemoLines::Add(const AnsiString& s)
+//   Appends s as one line, scrolls to it and moves the caret there; callable from any
+//   thread, it goes through TControl::RunOnUiThread.
+// int TMemo::MemoLines::Count() const
+// AnsiString TMemo::MemoLines::Strings(int index) const
+//   Line index: the bytes added while the line still shows them, "" out of range.
+// AnsiString TMemo::MemoLines::Text() const
+//   Every line followed by the system's line break (LF on Linux, CR LF on Windows).
+// void TMemo::MemoLines::Clear()
 // static bool TMemo::BreaksLineAt(char32_t code)
 //   Whether the memo's widget starts a new line at the character; any thread.
 // AnsiString TMemo::SelText() const
@@ -224,6 +232,8 @@ bool WakeUiThread();
 // void TClipboard::Clear()
 //   Throw EClipboardException("Cannot open clipboard") when the system refuses (Win32 tries
 //   for about 100 ms while another program holds it).
+
+// ---- At exit (platform/Backend.h) — qt/QtClipboard.cpp | win32/Win32Clipboard.cpp
 //
 // void KeepClipboardAfterExit()  (declared below)
 //   At exit, before the windows go: what the program put on the clipboard is handed to whoever
@@ -231,7 +241,7 @@ bool WakeUiThread();
 //   that done. May run the message loop for up to 5 s (Qt on X11); Win32 has nothing to do.
 void KeepClipboardAfterExit();
 
-// ---- Drops (platform/ShellAPI.h) — qt/QtShell.cpp | win32/Win32Shell.cpp
+// ---- Drops (platform/ShellAPI.h) — qt/QtShellAPI.cpp | win32/Win32ShellAPI.cpp
 //
 // void DragAcceptFiles(HWND window, BOOL accept)
 //   window is a form's Handle(); while accept, a drop of local files on it reaches the form's
@@ -241,10 +251,11 @@ void KeepClipboardAfterExit();
 // void DragFinish(HDROP drop)
 //   Releases drop, which the WM_DROPFILES handler owns until then. A null drop is ignored.
 
-// ---- Strings and errors (platform/SysUtils.h) — posix/Charset.cpp, posix/SystemError.cpp,
-//      qt/QtCharset.cpp | win32/Charset.cpp, win32/SystemError.cpp
+// ---- Strings (platform/SysUtils.h) — posix/Charset.cpp | win32/Charset.cpp
 //
-// All of these may be called from any thread, except SetLocaleFromEnvironment.
+//   All of these may be called from any thread, except SetLocaleFromEnvironment. (The
+//   system's error texts are each backend's own: posix/PosixError.h's SystemErrorText,
+//   win32/Win32Error.h's Win32ErrorText.)
 //
 // void SetLocaleFromEnvironment()
 //   Sets the process's locale as SysUtils.h says. Before other threads start: setlocale is
@@ -256,11 +267,8 @@ void KeepClipboardAfterExit();
 // AnsiString TypedTextBytes(const AnsiString& text)
 // AnsiString AnsiLowerCase(const AnsiString& s)
 //   As SysUtils.h says.
-// AnsiString SystemErrorText(int errnum)
-//   The C library's text for errnum, in the narrow charset.
 
-// ---- The file stream (platform/ReadAhead.h, platform/FileStream.h) — posix/FileStream.cpp |
-//      win32/FileStream.cpp
+// ---- The file stream (platform/ReadAhead.h) — posix/FileStream.cpp | win32/FileStream.cpp
 //
 // std::unique_ptr<ReadAheadStream> OpenFileStream(const AnsiString& path)
 //   Opens path read-only, sharing it with readers, writers (and on Win32 deleters), by the
@@ -270,7 +278,12 @@ void KeepClipboardAfterExit();
 // std::unique_ptr<RingSync> NewRingSync()
 //   A new lock with two conditions for one stream; the caller owns it. Throws std::bad_alloc
 //   or std::system_error. Any thread.
-// void TFileStream::SetReadFunctionForTesting(ReadFunction fn)
-//   Test seam, as FileStream.h says; set while no stream reads.
+
+// ---- Its system read (platform/FileStream.h) — posix/FileStream.cpp | win32/FileStream.cpp
+//
+// ReadResult TFileStream::SystemRead(SystemHandle file, void* buffer, unsigned long count)
+//   One read(2) | ReadFile of count bytes at the file's offset, not retried; the reason as
+//   errno | GetLastError(). Win32: a pipe whose writer has gone gives 0, the end, as a file
+//   does. Any thread.
 
 }  // namespace platform

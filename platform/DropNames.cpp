@@ -1,5 +1,8 @@
 #include "platform/DropNames.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform {
 namespace {
 
@@ -85,6 +88,19 @@ std::vector<std::string> LocalPathsFromUriList(const std::string& uri_list,
     start = end + 1;
   }
   return paths;
+}
+
+UINT AnswerDragQuery(UINT count, const std::function<std::string(UINT)>& name_at, UINT index,
+                     char* buffer, UINT size) {
+  if (index == 0xFFFFFFFFu) return count;
+  if (index >= count) return 0;
+  const std::string name = name_at(index);
+  if (!buffer) return static_cast<UINT>(name.size());
+  if (size == 0) return 0;
+  const std::size_t copied = std::min<std::size_t>(name.size(), size - 1);
+  std::memcpy(buffer, name.data(), copied);
+  buffer[copied] = '\0';
+  return static_cast<UINT>(copied);
 }
 
 }  // namespace platform

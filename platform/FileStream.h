@@ -14,9 +14,9 @@ constexpr std::uint16_t fmShareDenyNone = 0x0040;
 
 class TFileStream {
  public:
-  // Opens path (narrow charset bytes, passed to the system unchanged) for reading while
-  // others may go on reading and writing it. Only read modes are supported.
-  // Throws EFOpenError naming the path and the system's reason when it cannot be opened,
+  // Opens path (in the narrow charset; the exact bytes on POSIX, turned into the system's wide
+  // name on Windows) for reading while others may go on reading and writing it. Only read modes are
+  // supported. Throws EFOpenError naming the path and the system's reason when it cannot be opened,
   // and for anything that is not a file with contents to read: a folder is refused here.
   TFileStream(const AnsiString& path, std::uint16_t mode);
   ~TFileStream();

@@ -1,10 +1,13 @@
-// Files dropped from the desktop's file managers, in the shell's drop-handle model.
-// What each backend defines of it is listed, with its contract, in platform/Backend.h.
+// Files dropped from the desktop's file managers, in the shell's drop-handle model: a drop
+// reaches the form's WndProc as WM_DROPFILES carrying a drop handle, which the handler reads
+// with DragQueryFileA and then owns until DragFinish. Each backend defines these
+// (platform/Backend.h has their contracts).
 #pragma once
 
 #include "platform/Types.h"
 
-// Lets the window receive WM_DROPFILES for drops of local files (accept TRUE) or stops it.
+// While accept is TRUE, drops of local files on window (a form's Handle()) reach it, always
+// taken as a copy: the drag source is never told to delete what it dropped.
 void DragAcceptFiles(HWND window, BOOL accept);
 
 // index 0xFFFFFFFF: the number of names in the drop. buffer null: the length in bytes of
@@ -14,5 +17,4 @@ void DragAcceptFiles(HWND window, BOOL accept);
 // an index out of range.
 UINT DragQueryFileA(HDROP drop, UINT index, char* buffer, UINT size);
 
-// Releases the drop handle.
 void DragFinish(HDROP drop);

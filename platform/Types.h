@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// A byte string in the system's narrow character set (the locale's charset after
-// setlocale(LC_ALL, "")). Bytes are kept as they are; nothing here assumes valid UTF-8.
+// A byte string in the program's narrow charset (NarrowCharset in SysUtils.h): on Linux the
+// locale's, UTF-8 under the plain C/POSIX locale; on Windows always UTF-8, so that it holds any
+// name the system does. Bytes are kept as they are; nothing here assumes valid UTF-8.
 using AnsiString = std::string;
 
 using UINT = unsigned int;

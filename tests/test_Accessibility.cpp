@@ -436,12 +436,17 @@ TEST_F(Keyboard, TheWindowSystemsMenuEventOpensAtTheCaretNotThePointer) {
 // A caret scrolled out of sight: the menu stays on the list.
 TEST_F(Keyboard, MenuForACaretOutOfSightStaysOnTheList) {
   TypeAndComputeTwoStrings();
+  const int lines = FormMain->mmoMD5->Lines()->Count() + 30;
   for (int i = 0; i < 30; ++i) FormMain->mmoMD5->Lines()->Add("line " + std::to_string(i));
-  testing_support::Pump(50);
+  ASSERT_TRUE(WaitUntil([&] { return FormMain->mmoMD5->Lines()->Count() == lines; }));
   FocusMemo();
   Memo()->moveCursor(QTextCursor::Start);
-  Memo()->verticalScrollBar()->setValue(Memo()->verticalScrollBar()->maximum());
-  ASSERT_FALSE(Memo()->viewport()->rect().contains(Memo()->cursorRect().bottomLeft()));
+  // Until the list has laid the lines out, its scroll bar has no range to scroll the caret away.
+  QScrollBar* bar = Memo()->verticalScrollBar();
+  ASSERT_TRUE(WaitUntil([&] {
+    bar->setValue(bar->maximum());
+    return !Memo()->viewport()->rect().contains(Memo()->cursorRect().bottomLeft());
+  })) << "the caret stays in sight at the end of the list";
   Press(Memo(), Qt::Key_F10, Qt::ShiftModifier);
   ASSERT_TRUE(WaitUntil([] { return Menu()->isVisible(); }, 5000)) << "no menu";
   QRect list(Memo()->viewport()->mapToGlobal(QPoint(0, 0)), Memo()->viewport()->size());

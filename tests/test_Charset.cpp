@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The refusal the string box shows, in the locale's charset: iconv's GBK bytes of the text.
 TEST(QtCharsetRefusal, NamesTheCharacterAndTheCharsetInTheLocalesBytes) {
   testing_support::ScopedLocale locale("zh_CN.GBK");
-  if (!locale.Ok()) GTEST_SKIP() << "locale zh_CN.GBK is not installed";
+  if (!locale.Ok()) QM_MISSING_LOCALE("zh_CN.GBK");
   try {
     const AnsiString bytes = platform::FromQStringExact(QStringLiteral("中文 😀 end"));
     ADD_FAILURE() << "GBK was given an emoji: " << testing::PrintToString(bytes);

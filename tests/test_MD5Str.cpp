@@ -269,10 +269,7 @@ class MD5StrJobCharset : public MD5StrJob, public ::testing::WithParamInterface<
 
 TEST_P(MD5StrJobCharset, DigestIsOfTheTextsBytesInTheLocalesCharset) {
   const CharsetCase& c = GetParam();
-  if (!EnsureLocale(c)) {
-    GTEST_SKIP() << "locale " << c.locale << " is not installed and could not be generated "
-                 << "(localedef -i zh_CN -f " << c.charset << " " << c.locale << ", as root)";
-  }
+  if (!EnsureLocale(c)) QM_MISSING_LOCALE(c.locale);
   std::string bytes = Encode(c.text, c.charset);
   ASSERT_FALSE(bytes.empty());
   if (std::string(c.charset) != "UTF-8") {
@@ -290,12 +287,14 @@ TEST_P(MD5StrJobCharset, DigestIsOfTheTextsBytesInTheLocalesCharset) {
   EXPECT_TRUE(boxes_.Shown().empty());
 }
 
-// A bidirectional control shows escaped whatever the charset; the escape itself is ASCII.
-TEST_P(MD5StrJobCharset, BidiControlIsShownEscapedInTheLocalesCharset) {
+// A bidirectional control shows escaped whatever the charset; the escape itself is ASCII. Run
+// in the charsets that hold U+202E: GBK does not, and such a text is refused, as the refusal
+// tests show.
+class MD5StrJobCharsetBidi : public MD5StrJobCharset {};
+
+TEST_P(MD5StrJobCharsetBidi, BidiControlIsShownEscapedInTheLocalesCharset) {
   const CharsetCase& c = GetParam();
-  // GBK holds no U+202E: such a text is refused, as the refusal tests show.
-  if (std::string(c.charset) == "GBK") GTEST_SKIP() << "GBK cannot hold U+202E";
-  if (!EnsureLocale(c)) GTEST_SKIP() << "locale " << c.locale << " is not installed";
+  if (!EnsureLocale(c)) QM_MISSING_LOCALE(c.locale);
   const std::string text = c.text + "\u202Efdp.exe";
   const std::string bytes = Encode(text, c.charset);
   const std::string shown = Encode(c.text + "\\u202efdp.exe", c.charset);
@@ -316,22 +315,36 @@ const std::string kMixed = "MD5 校验：Quillmere 的中文字符串 123，€ 
 // GBK and GB18030 give different bytes for some characters, € among them (0x80 and A2 E3).
 const std::string kGbkMixed = "MD5 校验：Quillmere 的中文字符串 123，€ 100 元 ！ end ";
 
-INSTANTIATE_TEST_SUITE_P(
-    Locales, MD5StrJobCharset,
-    ::testing::Values(CharsetCase{"Utf8Chinese", "C.UTF-8", "UTF-8", "中文"},
-                      CharsetCase{"Utf8Mixed", "C.UTF-8", "UTF-8", kMixed},
-                      // ASCII holds no Chinese: the plain C locale hashes UTF-8.
-                      CharsetCase{"PlainCChinese", "C", "UTF-8", "中文"},
-                      CharsetCase{"PlainCMixed", "C", "UTF-8", kMixed},
-                      CharsetCase{"Gb18030Chinese", "zh_CN.GB18030", "GB18030", "中文"},
-                      CharsetCase{"Gb18030Mixed", "zh_CN.GB18030", "GB18030", kMixed},
-                      CharsetCase{"Gb18030Euro", "zh_CN.GB18030", "GB18030", "€"},
-                      CharsetCase{"GbkChinese", "zh_CN.GBK", "GBK", "中文"},
-                      CharsetCase{"GbkMixed", "zh_CN.GBK", "GBK", kGbkMixed},
-                      CharsetCase{"GbkEuro", "zh_CN.GBK", "GBK", "€"}),
-    [](const ::testing::TestParamInfo<CharsetCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+const CharsetCase kCharsetCases[] = {
+    {"Utf8Chinese", "C.UTF-8", "UTF-8", "中文"},
+    {"Utf8Mixed", "C.UTF-8", "UTF-8", kMixed},
+    // ASCII holds no Chinese: the plain C locale hashes UTF-8.
+    {"PlainCChinese", "C", "UTF-8", "中文"},
+    {"PlainCMixed", "C", "UTF-8", kMixed},
+    {"Gb18030Chinese", "zh_CN.GB18030", "GB18030", "中文"},
+    {"Gb18030Mixed", "zh_CN.GB18030", "GB18030", kMixed},
+    {"Gb18030Euro", "zh_CN.GB18030", "GB18030", "€"},
+    {"GbkChinese", "zh_CN.GBK", "GBK", "中文"},
+    {"GbkMixed", "zh_CN.GBK", "GBK", kGbkMixed},
+    {"GbkEuro", "zh_CN.GBK", "GBK", "€"},
+};
+
+std::vector<CharsetCase> CharsetCasesBut(const char* charset) {
+  std::vector<CharsetCase> cases;
+  for (const CharsetCase& c : kCharsetCases) {
+    if (std::string(c.charset) != charset) cases.push_back(c);
+  }
+  return cases;
+}
+
+std::string CharsetCaseName(const ::testing::TestParamInfo<CharsetCase>& param_info) {
+  return param_info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MD5StrJobCharset, ::testing::ValuesIn(kCharsetCases),
+                         CharsetCaseName);
+INSTANTIATE_TEST_SUITE_P(Locales, MD5StrJobCharsetBidi, ::testing::ValuesIn(CharsetCasesBut("GBK")),
+                         CharsetCaseName);
 
 // Text the charset cannot hold is refused, never hashed with '?' for what it lacks.
 class MD5StrJobNotInCharset : public MD5StrJob,
@@ -339,7 +352,7 @@ class MD5StrJobNotInCharset : public MD5StrJob,
 
 TEST_P(MD5StrJobNotInCharset, IsRefusedWithTheExceptionBoxAndNoLine) {
   const CharsetCase& c = GetParam();
-  if (!EnsureLocale(c)) GTEST_SKIP() << "locale " << c.locale << " is not installed";
+  if (!EnsureLocale(c)) QM_MISSING_LOCALE(c.locale);
   ASSERT_FALSE(Encodable(c.text, c.charset)) << "iconv can give this text in " << c.charset;
   const std::string title = Application->Title();
   Application->SetTitle("Quillmere!");

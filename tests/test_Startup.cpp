@@ -417,6 +417,11 @@ struct SignalCase {
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
+// The signals that end the program as closing its window does.
+const SignalCase kEndingSignals[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+
+std::string SignalName(const ::testing::TestParamInfo<SignalCase>& row) { return row.param.name; }
+
 class StartupSignal : public ::testing::TestWithParam<SignalCase> {};
 
 // A logout (SIGHUP, then SIGTERM), a terminal's Ctrl+C (SIGINT), or kill: each closes the
@@ -440,13 +445,7 @@ TEST_P(StartupSignal, MidHashEndsTheProgramAsClosingItsWindowDoes) {
   EXPECT_EQ(program.Err(), "") << program.Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Startup, StartupSignal,
-                         ::testing::Values(SignalCase{SIGTERM, "SIGTERM"},
-                                           SignalCase{SIGHUP, "SIGHUP"},
-                                           SignalCase{SIGINT, "SIGINT"}),
-                         [](const ::testing::TestParamInfo<SignalCase>& row) {
-                           return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Startup, StartupSignal, ::testing::ValuesIn(kEndingSignals), SignalName);
 
 constexpr const char kStuckMark[] = "the UI thread is busy for good";
 
@@ -481,13 +480,8 @@ TEST_P(StartupSignalWhileStuck, EndsTheProgramWithStatusZero) {
   EXPECT_EQ(program.Err(), "") << program.Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Startup, StartupSignalWhileStuck,
-                         ::testing::Values(SignalCase{SIGTERM, "SIGTERM"},
-                                           SignalCase{SIGHUP, "SIGHUP"},
-                                           SignalCase{SIGINT, "SIGINT"}),
-                         [](const ::testing::TestParamInfo<SignalCase>& row) {
-                           return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Startup, StartupSignalWhileStuck, ::testing::ValuesIn(kEndingSignals),
+                         SignalName);
 
 // The X server goes away mid-hash (a crash, the end of a remote session): the program ends at
 // once, and runs no teardown that its job could still reach.

@@ -2,11 +2,14 @@
 // away, and the road from it to the UI thread.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -59,6 +62,15 @@ std::set<std::string> ThreadIds() {
     closedir(dir);
   }
   return ids;
+}
+
+// Whether the thread of this process with id tid sleeps, as the system reports it (state S).
+bool IsAsleep(const std::string& tid) {
+  std::ifstream stat("/proc/self/task/" + tid + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t end_of_name = line.rfind(") ");
+  return end_of_name != std::string::npos && line.compare(end_of_name + 2, 1, "S") == 0;
 }
 
 // Threads created since before was taken and still there.
@@ -295,11 +307,23 @@ TEST_F(ConcurrencyThread, WaitForReturnsOnlyAfterExecuteHasReturned) {
     result = 7;
   });
   EXPECT_EQ(TThread::LiveCount(), 1);
+  // The gate opens only once this thread sleeps inside WaitFor, so WaitFor is seen to wait
+  // rather than find Execute already returned.
+  const std::string waiter = std::to_string(syscall(SYS_gettid));
+  std::atomic<bool> waiting{false};
+  std::atomic<bool> seen_asleep{false};
   std::thread opener([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    while (!waiting.load()) std::this_thread::yield();
+    // A guard against a WaitFor that never sleeps (it would spin): the gate opens anyway.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(seen_asleep = IsAsleep(waiter)) && std::chrono::steady_clock::now() < guard) {
+      std::this_thread::yield();
+    }
     latch.Open();
   });
+  waiting = true;
   thread.WaitFor();
+  EXPECT_TRUE(seen_asleep.load()) << "WaitFor returned or spun without sleeping";
   EXPECT_EQ(result.load(), 7);
   EXPECT_TRUE(thread.Finished());
   thread.WaitFor();  // a second wait returns at once

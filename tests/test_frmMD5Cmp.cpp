@@ -236,10 +236,7 @@ class CmpRule : public WithWindows,
     const char* locale = std::get<1>(GetParam());
     if (*locale) {
       locale_ = std::make_unique<testing_support::ScopedLocale>(locale);
-      if (!locale_->Ok()) {
-        GTEST_SKIP() << "locale " << locale
-                     << " is not installed (scripts/install-deps.sh makes it)";
-      }
+      if (!locale_->Ok()) QM_MISSING_LOCALE(locale);
     }
     StartClosed();
     FormMD5Cmp->Show();
@@ -290,7 +287,7 @@ class CmpNotInCharset : public WithWindows, public ::testing::Test {
 
 TEST_F(CmpNotInCharset, IsRefusedNotComparedAsQuestionMarks) {
   testing_support::ScopedLocale locale("zh_CN.GBK");
-  if (!locale.Ok()) GTEST_SKIP() << "locale zh_CN.GBK is not installed";
+  if (!locale.Ok()) QM_MISSING_LOCALE("zh_CN.GBK");
   StartClosed();
   FormMD5Cmp->Show();
   Box(FormMD5Cmp->edtMD51)->setText(U("900150983CD24FB0D6963F7D28E17F72 😀"));

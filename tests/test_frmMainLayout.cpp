@@ -29,10 +29,9 @@
 namespace {
 
 using testing_support::CaptionOf;
-using testing_support::IntOf;
+using testing_support::IntegerOf;
 using testing_support::IsA;
 using testing_support::LayoutGeometry;
-using testing_support::LayoutOf;
 using testing_support::S;
 using testing_support::SharedProgramWindows;
 using testing_support::WaitUntil;
@@ -208,8 +207,8 @@ TEST_F(MainWindow, NoControlRunsIntoAnother) {
 TEST_F(MainWindow, IsAFixedSizeCentredWindowWithoutMaximise) {
   QWidget* w = FormMain->Widget();
   EXPECT_EQ(S(w->windowTitle()), "Quillmere 1.0 Build 100308 - Vantrelle      ");
-  const platform::LayoutObject layout = LayoutOf("TFORMMAIN");
-  const QSize client(IntOf(layout, "ClientWidth"), IntOf(layout, "ClientHeight"));
+  const QSize client(static_cast<int>(IntegerOf("TFORMMAIN", "FormMain", "ClientWidth")),
+                     static_cast<int>(IntegerOf("TFORMMAIN", "FormMain", "ClientHeight")));
   ASSERT_FALSE(client.isEmpty()) << "the layout gives no client size";
   EXPECT_EQ(S(w->size()), S(client));
   EXPECT_EQ(FormMain->ClientWidth(), client.width());

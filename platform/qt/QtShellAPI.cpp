@@ -6,7 +6,6 @@
 #include <QDragLeaveEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <cstring>
 
 #include "platform/DropNames.h"
 #include "platform/Forms.h"
@@ -84,15 +83,9 @@ void DragAcceptFiles(HWND window, BOOL accept) {
 
 UINT DragQueryFileA(HDROP drop, UINT index, char* buffer, UINT size) {
   if (!drop) return 0;
-  if (index == 0xFFFFFFFFu) return static_cast<UINT>(drop->names.size());
-  if (index >= drop->names.size()) return 0;
-  const std::string& name = drop->names[index];
-  if (!buffer) return static_cast<UINT>(name.size());
-  if (size == 0) return 0;
-  std::size_t n = std::min<std::size_t>(name.size(), size - 1);
-  std::memcpy(buffer, name.data(), n);
-  buffer[n] = '\0';
-  return static_cast<UINT>(n);
+  return platform::AnswerDragQuery(
+      static_cast<UINT>(drop->names.size()), [drop](UINT i) { return drop->names[i]; }, index,
+      buffer, size);
 }
 
 void DragFinish(HDROP drop) { delete drop; }

@@ -21,9 +21,6 @@
 #include "platform/win32/Win32Text.h"
 
 namespace {
-// Not in every SDK's headers: "An operation is not supported on a directory." (Win32Error.h
-// gives the program's own text where the system has none.)
-constexpr DWORD kErrorDirectoryNotSupported = 336;
 
 TFileStream::SystemHandle SystemHandleOf(HANDLE file) {
   return reinterpret_cast<TFileStream::SystemHandle>(file);

@@ -7,11 +7,6 @@
 #include "platform/win32/Win32Headers.h"
 #include "platform/win32/Win32Text.h"
 
-namespace {
-// Not in every SDK's headers: "An operation is not supported on a directory."
-constexpr DWORD kErrorDirectoryNotSupported = 336;
-}  // namespace
-
 AnsiString Win32ErrorText(unsigned long code) {
   wchar_t* text = nullptr;
   // The wide call: the system's text in the user's language, whatever the ANSI code page.

@@ -1,7 +1,5 @@
 // The layer's drop calls: the shell's own, on the form's window.
-#include <algorithm>
-#include <cstring>
-
+#include "platform/DropNames.h"
 #include "platform/Forms.h"
 #include "platform/ShellAPI.h"
 #include "platform/win32/Win32ShellCalls.h"
@@ -14,14 +12,9 @@ void DragAcceptFiles(HWND window, BOOL accept) {
 
 UINT DragQueryFileA(HDROP drop, UINT index, char* buffer, UINT size) {
   if (!drop) return 0;
-  if (index == 0xFFFFFFFF) return platform::win32::SystemDropCount(drop);
-  const AnsiString name = platform::win32::SystemDropName(drop, index);
-  if (!buffer) return static_cast<UINT>(name.size());
-  if (size == 0) return 0;
-  const std::size_t copied = std::min<std::size_t>(name.size(), size - 1);
-  std::memcpy(buffer, name.data(), copied);
-  buffer[copied] = '\0';
-  return static_cast<UINT>(copied);
+  return platform::AnswerDragQuery(
+      platform::win32::SystemDropCount(drop),
+      [drop](UINT i) { return platform::win32::SystemDropName(drop, i); }, index, buffer, size);
 }
 
 void DragFinish(HDROP drop) {

@@ -45,10 +45,13 @@ want="$(e2e_md5_file "$one")   $one"
   e2e_fail "line 1 is '$(printf '%s\n' "$lines" | sed -n 1p)', expected '$want'"
 e2e_log "a dragged file was hashed and named exactly"
 
+# A drop is handled, and its job started, before the drag source hears that the drag ended;
+# once the drag has ended and no job runs, every line the drop gives is in the list.
 # --- three files, dropped on the result list: only the last one listed ---------
+idle="$(e2e_threads)"
 drag_from source-three $((E2E_LIST[0] + 300)) $((E2E_LIST[1] + 90)) copy "$a" "$b" "$c"
-lines="$(e2e_wait_lines 2 30)" || e2e_fail "no second result line after dropping three files"
-sleep 1
+e2e_wait_lines 2 30 >/dev/null || e2e_fail "no second result line after dropping three files"
+e2e_wait_no_job "$idle" || e2e_fail "a job of the drop still runs"
 lines="$(e2e_result_lines)"
 e2e_shot three-dropped >/dev/null
 want="$(e2e_md5_file "$c")   $c"
@@ -59,8 +62,9 @@ want="$(e2e_md5_file "$c")   $c"
 e2e_log "of three files dropped at once, only the last was hashed"
 
 # --- a remote URL only: the window refuses it ---------------------------------
+idle="$(e2e_threads)"
 drag_from source-remote "${E2E_NAME_BOX[@]}" ignore --uri "http://example.com/remote.txt"
-sleep 1
+e2e_wait_no_job "$idle" || e2e_fail "a remote URL started a job that still runs"
 count="$(e2e_result_lines | grep -c '^[0-9A-F]\{32\}   ' || true)"
 [ "$count" -eq 2 ] || e2e_fail "a remote URL changed the list to $count lines"
 e2e_log "a remote URL was refused"

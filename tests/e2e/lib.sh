@@ -405,6 +405,20 @@ e2e_start_dragsource() {
   DRAG_WID="$(e2e_wait_window "^$title\$" 20)" || e2e_fail "the drag source did not appear"
 }
 
+# e2e_threads: how many threads quillmere has now. Each job runs on a thread of its own.
+e2e_threads() { ls "/proc/$APP_PID/task" 2>/dev/null | wc -l; }
+
+# e2e_wait_no_job IDLE [SECONDS]: until quillmere has no more threads than IDLE, a count
+# e2e_threads took while no job ran: every job started since has ended. SECONDS (default 60)
+# is a guard against a job that never ends.
+e2e_wait_no_job() {
+  local deadline=$((SECONDS + ${2:-60}))
+  while [ "$(e2e_threads)" -gt "$1" ]; do
+    [ "$SECONDS" -le "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
 # e2e_wait_output FILE TEXT [SECONDS]: until FILE has a line with TEXT.
 e2e_wait_output() {
   local deadline=$((SECONDS + ${3:-10}))

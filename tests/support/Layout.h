@@ -1,8 +1,11 @@
 // The windows' layout resources (ui/*.dfm) as the tests read them: the numbers a window is
 // checked against come from the layout itself, so the tests and the layout cannot drift apart.
+// Where a window is placed is read by a reader of the tests' own (IntegersOf), so that a fault
+// of the layer's layout parser cannot move the expectation along with the window.
 // Backend-neutral: the Windows test binary reads them too.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "platform/FormReader.h"
@@ -26,8 +29,18 @@ struct LayoutRect {
   int width = 0;
   int height = 0;
 };
-// Where the control name stands in its parent's client area, at 96 dpi. A name the layout
-// does not hold fails the test and gives an empty rectangle.
-LayoutRect RectOf(const platform::LayoutObject& root, const std::string& name);
+// The integer properties ("Left = 8") of every object of a layout resource, by object name
+// (the form's own name included), read from the resource's text line by line: an object
+// opens at "object Name: TClass" and closes at "end". Not platform::ParseLayout.
+using LayoutIntegers = std::map<std::string, std::map<std::string, long>>;
+LayoutIntegers IntegersOf(const std::string& resource);
+
+// Property of object in resource, by IntegersOf. One the layout does not hold fails the test
+// and gives 0.
+long IntegerOf(const std::string& resource, const std::string& object, const std::string& property);
+
+// Where the control name stands in its parent's client area, at 96 dpi, by IntegersOf. A name
+// the layout does not hold fails the test and gives an empty rectangle.
+LayoutRect RectOf(const std::string& resource, const std::string& name);
 
 }  // namespace testing_support

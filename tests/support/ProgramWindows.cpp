@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-#include "platform/Thread.h"
 #include "tests/support/Waits.h"
 #include "ui/frmMD5Cmp.h"
 #include "ui/frmMain.h"
@@ -18,9 +17,8 @@ ProgramWindows::ProgramWindows() {
 }
 
 ProgramWindows::~ProgramWindows() {
-  EXPECT_TRUE(WaitUntil([] { return TThread::LiveCount() == 0; }, 60000))
-      << "jobs still running at the end of the test";
-  Pump(30);  // let the last carried writes land
+  // Every job ended and every write it carried to the UI thread landed, before the windows go.
+  EXPECT_TRUE(WaitForAllJobs(60000)) << "jobs still running at the end of the test";
   delete FormMD5Cmp;
   FormMD5Cmp = nullptr;
   FormMain->BeforeDestruction();

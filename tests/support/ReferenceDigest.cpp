@@ -19,4 +19,8 @@ std::string OpenSslMd5(const std::vector<unsigned char>& bytes) {
   return OpenSslMd5(bytes.data(), bytes.size());
 }
 
+std::string ResultLine(const std::string& bytes, const std::string& shown) {
+  return OpenSslMd5(bytes) + "   " + shown;
+}
+
 }  // namespace testing_support

@@ -15,4 +15,8 @@ std::string OpenSslMd5(const std::string& bytes);
 std::string OpenSslMd5(const void* data, size_t len);
 std::string OpenSslMd5(const std::vector<unsigned char>& bytes);
 
+// The result line the program writes for bytes, shown as shown: the reference digest, exactly as
+// the program must write it, three spaces, then shown.
+std::string ResultLine(const std::string& bytes, const std::string& shown);
+
 }  // namespace testing_support

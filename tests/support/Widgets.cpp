@@ -28,7 +28,7 @@ namespace testing_support {
 }
 
 QRect LayoutGeometry(const std::string& resource, const std::string& name) {
-  LayoutRect r = RectOf(LayoutOf(resource), name);
+  LayoutRect r = RectOf(resource, name);
   return QRect(r.left, r.top, r.width, r.height);
 }
 

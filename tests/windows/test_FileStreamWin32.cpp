@@ -42,7 +42,6 @@ using testing_support::Utf8;
 using testing_support::Wide;
 
 constexpr int kBufferSize = platform::kReadBufferSize;
-constexpr DWORD kErrorDirectoryNotSupported = 336;
 
 // The system's name for a UTF-8 path of any length (the tests' own calls, not the stream's).
 std::wstring Long(const std::string& utf8) { return L"\\\\?\\" + Wide(utf8); }

@@ -43,6 +43,7 @@ TForm* FormOf(const std::string& resource) {
 
 using testing_support::IntOf;
 using testing_support::PropertyOf;
+using testing_support::ResultLine;
 
 // The layout's objects that are controls, each with the object that encloses it.
 struct Placed {
@@ -250,12 +251,8 @@ TEST(StringJobWin32, ClickAddsTheDigestLineOfTheTypedText) {
     return FormMain->mmoMD5->Lines()->Count() == before + 1 && Screen->Cursor() == crDefault;
   }));
   std::wstring shown = TextOf(FormMain->mmoMD5->Widget());
-  std::string digest = testing_support::OpenSslMd5(text);
   std::string line = FormMain->mmoMD5->Lines()->Strings(before);
-  std::string upper = line;
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  EXPECT_EQ(upper.substr(0, 32), digest);
-  EXPECT_EQ(line.substr(32), "   " + text);
+  EXPECT_EQ(line, ResultLine(text, text));
   // The box holds the line with its CR LF, as the system's edit box breaks lines.
   EXPECT_NE(shown.find(Wide(line) + L"\r\n"), std::wstring::npos);
   EXPECT_TRUE(boxes.Shown().empty());
@@ -298,10 +295,7 @@ TEST_P(DropWin32, DroppedFileGetsItsDigestLineAndAFullBar) {
     return FormMain->mmoMD5->Lines()->Count() == before + 1 && TThread::LiveCount() == 0;
   }));
   std::string line = FormMain->mmoMD5->Lines()->Strings(before);
-  std::string upper = line.substr(0, 32);
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  EXPECT_EQ(upper, testing_support::OpenSslMd5(bytes));
-  EXPECT_EQ(line.substr(32), "   " + path);
+  EXPECT_EQ(line, ResultLine(bytes, path));
   EXPECT_EQ(FormMain->pbMD5Process->Position(), FormMain->pbMD5Process->Max());
   // The bar's window catches up within a frame of the last step: full, as the system's own
   // control reports its position and range.
@@ -433,11 +427,8 @@ TEST_F(StringJobCodePage, TypedTextIsHashedAsTheCodePagesBytes) {
     return FormMain->mmoMD5->Lines()->Count() == before + 1 && TThread::LiveCount() == 0;
   }));
   std::string line = FormMain->mmoMD5->Lines()->Strings(before);
-  std::string upper = line.substr(0, 32);
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  EXPECT_EQ(upper, testing_support::OpenSslMd5(bytes));
   // The line shows the text as typed, whatever bytes it was hashed as.
-  EXPECT_EQ(line.substr(32), std::string("   ") + sample->utf8);
+  EXPECT_EQ(line, ResultLine(bytes, sample->utf8));
   EXPECT_TRUE(boxes_.Shown().empty());
 }
 
@@ -537,10 +528,7 @@ TEST_P(DropNamesWin32, TheFileDroppedIsTheFileHashed) {
   }));
   EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
   const std::string line = FormMain->mmoMD5->Lines()->Strings(before);
-  std::string upper = line.substr(0, 32);
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  EXPECT_EQ(upper, testing_support::OpenSslMd5(bytes));
-  EXPECT_EQ(line.substr(32), "   " + Utf8(path));
+  EXPECT_EQ(line, ResultLine(bytes, Utf8(path)));
   // As the system holds the list's text.
   EXPECT_NE(TextOf(FormMain->mmoMD5->Widget()).find(L"   " + path + L"\r\n"), std::wstring::npos);
 
