@@ -1,4 +1,5 @@
-// The file stream on POSIX: open and read, read ahead by the layer's ring (platform/ReadAhead).
+// The file stream on POSIX: open and read, the parts ahead asked for by the layer's prefetch
+// (platform/ReadAhead).
 #include "platform/FileStream.h"
 
 #include <fcntl.h>
@@ -9,13 +10,8 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
-#include <exception>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "platform/ReadAhead.h"
 #include "platform/posix/PosixError.h"
@@ -93,6 +89,14 @@ class PosixSource : public platform::FileSource {
     return n >= 0 ? n : kReadAhead;
   }
 
+  // From now on the prefetch brings the file in, in large requests on its own thread: the
+  // kernel's own readahead would bring it in again on the reading thread, paying for each
+  // new page there, between the parts it hashes.
+  TFileStream::SystemHandle PrefetchHandle() override {
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
+    return fd_;
+  }
+
   bool Shrunk(std::int64_t size) override { return ::Shrunk(fd_, size); }
 
   AnsiString ErrorText(std::int64_t error) override {
@@ -130,6 +134,12 @@ TFileStream::ReadResult TFileStream::SystemRead(SystemHandle file, void* buffer,
                                                 unsigned long count) {
   const long n = ::read(static_cast<int>(file), buffer, count);
   return {n, n < 0 ? errno : 0};
+}
+
+// The kernel starts the reads and returns: the pages come while the caller hashes.
+bool TFileStream::SystemPrefetch(SystemHandle file, std::int64_t offset, std::int64_t count) {
+  return ::posix_fadvise(static_cast<int>(file), static_cast<off_t>(offset),
+                         static_cast<off_t>(count), POSIX_FADV_WILLNEED) == 0;
 }
 
 std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiString& path) {
