@@ -344,8 +344,8 @@ void LongStringRows(Env& env, Table& table) {
 
 // The Windows build's drop and engine, from one run under Wine.
 void Win32Rows(Env& env, Table& table) {
-  bench::Win32Rows(env.win32, env.Wants("Win32Drop"), env.Wants("Win32Engine"), env.scale, env.temp,
-                   table);
+  bench::Win32Rows(env.win32, env.Wants("Win32Drop"), env.Wants("Win32Cold"),
+                   env.Wants("Win32Engine"), env.scale, env.temp, table);
 }
 
 int main(int argc, char** argv) {
@@ -392,10 +392,14 @@ int main(int argc, char** argv) {
     std::function<void(Env&, Table&)> run;
   };
   const std::vector<NamedRow> rows = {
-      {{"Md5Engine"}, EngineThroughputRows},     {{"DigestFile"}, DigestFileRow},
-      {{"DigestFileMemory"}, ResidentGrowthRow}, {{"Drops"}, DropRows},
-      {{"ResultList"}, ResultListRows},          {{"LongString"}, LongStringRows},
-      {{"Win32Drop", "Win32Engine"}, Win32Rows}, {{"Cold"}, ColdRows},
+      {{"Md5Engine"}, EngineThroughputRows},
+      {{"DigestFile"}, DigestFileRow},
+      {{"DigestFileMemory"}, ResidentGrowthRow},
+      {{"Drops"}, DropRows},
+      {{"ResultList"}, ResultListRows},
+      {{"LongString"}, LongStringRows},
+      {{"Win32Drop", "Win32Cold", "Win32Engine"}, Win32Rows},
+      {{"Cold"}, ColdRows},
   };
 
   Table table;

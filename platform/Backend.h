@@ -260,7 +260,12 @@ void KeepClipboardAfterExit();
 // std::unique_ptr<RingSync> NewRingSync()
 //   A new lock with two conditions for one stream; the caller owns it. Throws std::bad_alloc
 //   or std::system_error. Any thread.
+// bool TFileStream::SystemPrefetch(SystemHandle file, std::int64_t offset, std::int64_t count)
+//   Asks the system for count bytes of file (a handle a FileSource's PrefetchHandle gave) from
+//   offset on, as FileStream.h says: POSIX starts the reads and returns (WILLNEED); Win32 reads
+//   them at the offset, by a handle of their own, into a buffer of the calling thread's.
 // void TFileStream::SetReadFunctionForTesting(ReadFunction fn)
-//   Test seam, as FileStream.h says; set while no stream reads.
+// void TFileStream::SetPrefetchFunctionForTesting(PrefetchFunction fn)
+//   Test seams, as FileStream.h says; set while no stream reads.
 
 }  // namespace platform

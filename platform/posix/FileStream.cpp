@@ -79,9 +79,9 @@ class PosixSource : public platform::FileSource {
     return ReadOnce(fd_, buffer, count);
   }
 
-  // What the page cache holds is read here, straight into the caller's cache; a file not
-  // wholly in memory at its first read is read ahead from the start. A test's read seam
-  // cannot tell what is in memory, so with one the reader starts at once.
+  // What the page cache holds is read here, without waiting on the disk; a file not wholly in
+  // memory at its first read is read ahead from the start. A test's read seam cannot tell
+  // what is in memory, so with one the prefetch starts at once.
   long ReadHere(void* buffer, unsigned long count, std::int64_t taken) override {
     if (taken == 0 && InPageCache(fd_, 0, size_) == 0) return kReadAhead;
     if (platform::CurrentReadFunction() != &TFileStream::SystemRead) return kReadAhead;

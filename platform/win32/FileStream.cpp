@@ -81,8 +81,8 @@ class Win32Source : public platform::FileSource {
   }
 
   // A file that fits in one buffer is read here; a larger one is read ahead from its first
-  // read on, so that the disk is read while the caller hashes. With a test's read seam, every
-  // read of a file is the reader's, as on POSIX.
+  // read on, so that the disk is read while the caller hashes. With a test's read seam, the
+  // prefetch starts at once, as on POSIX.
   long ReadHere(void* buffer, unsigned long count, std::int64_t) override {
     const TFileStream::ReadFunction read = platform::CurrentReadFunction();
     if (size_ > platform::kReadBufferSize || read != &TFileStream::SystemRead) return kReadAhead;
