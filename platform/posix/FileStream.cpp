@@ -89,13 +89,12 @@ class PosixSource : public platform::FileSource {
     return n >= 0 ? n : kReadAhead;
   }
 
+  TFileStream::SystemHandle PrefetchHandle() override { return fd_; }
+
   // From now on the prefetch brings the file in, in large requests on its own thread: the
   // kernel's own readahead would bring it in again on the reading thread, paying for each
   // new page there, between the parts it hashes.
-  TFileStream::SystemHandle PrefetchHandle() override {
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM);
-    return fd_;
-  }
+  void Prefetching() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM); }
 
   bool Shrunk(std::int64_t size) override { return ::Shrunk(fd_, size); }
 
