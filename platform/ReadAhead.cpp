@@ -132,7 +132,6 @@ bool ReadAheadStream::NextBuffer() {
       } catch (const std::bad_alloc&) {
       } catch (const std::system_error&) {
       }
-      if (prefetcher_) source_->Prefetching();
     }
   }
   const TFileStream::ReadResult read = source_->Read(own_.get(), kReadBufferSize);

@@ -53,8 +53,6 @@ class FileSource {
   // Called once, when the stream starts to read ahead: the handle the system is asked for the
   // parts ahead by, on the stream's own thread (owned by the source), or 0 when there is none.
   virtual TFileStream::SystemHandle PrefetchHandle() = 0;
-  // Called once the prefetch runs: the system's own readahead may stop.
-  virtual void Prefetching() {}
   // Whether the file is now shorter than size (it was cut while being read).
   virtual bool Shrunk(std::int64_t size) = 0;
   // The system's text for the reason a read failed with.

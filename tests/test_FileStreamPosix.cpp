@@ -272,7 +272,6 @@ bool Eventually(const std::function<bool()>& fn) {
 }
 
 constexpr long long kAhead = platform::kPrefetchAhead;
-constexpr long long kBuffer = platform::kReadBufferSize;
 
 // A file not in memory is in memory ahead of the caller before it gets there: the system
 // (the real one, seen through mincore) brings the file far past what the caller has read,
@@ -291,27 +290,6 @@ TEST(FileStreamColdFile, IsInMemoryAheadOfTheCallerWithinABound) {
       << "the file past the caller is not in memory: " << Resident(path, last, kMiB);
   EXPECT_EQ(Resident(path, kMiB + kAhead, kAhead - kMiB), 0.0) << "asked past the bound";
   EXPECT_EQ(ReadToEnd(stream, 1024).size(), static_cast<size_t>(2 * kAhead - kMiB));
-}
-
-bool AskingNothing(TFileStream::SystemHandle, std::int64_t, std::int64_t) { return true; }
-
-// Once the system is asked for the file ahead, the caller's own reads bring in no more than
-// they read: the system's readahead would otherwise add its pages on the caller's thread.
-TEST(FileStreamColdFile, TheCallersReadsBringInOnlyWhatTheyRead) {
-  TempDir dir;
-  const std::string path = dir.Write("cold.bin", PatternString(32 * kMiB, 10));
-  if (!DropFromPageCache(path)) GTEST_SKIP() << "the page cache kept the file";
-  TFileStream::SetPrefetchFunctionForTesting(&AskingNothing);
-  {
-    TFileStream stream(path, fmOpenRead | fmShareDenyNone);
-    std::vector<char> part(kMiB);
-    EXPECT_EQ(stream.Read(part.data(), static_cast<int>(part.size())), kMiB);
-    EXPECT_TRUE(stream.ReadsAhead());
-    EXPECT_EQ(Resident(path, 0, kMiB), 1.0);
-    EXPECT_EQ(Resident(path, kMiB + kBuffer, 31 * kMiB - kBuffer), 0.0)
-        << "the caller's reads brought in more than they read";
-  }
-  TFileStream::SetPrefetchFunctionForTesting(nullptr);
 }
 
 class ConcurrencyFileStreamPageCache : public ::testing::TestWithParam<bool> {};

@@ -89,12 +89,11 @@ class PosixSource : public platform::FileSource {
     return n >= 0 ? n : kReadAhead;
   }
 
+  // The kernel's own readahead stays on (SEQUENTIAL, from the open): what the prefetch asked
+  // for carries no readahead mark, so the reads find it without starting more, and when the
+  // prefetch falls behind (its thread waiting for a core) the reads get the kernel's large
+  // windows rather than the disk a request a read.
   TFileStream::SystemHandle PrefetchHandle() override { return fd_; }
-
-  // From now on the prefetch brings the file in, in large requests on its own thread: the
-  // kernel's own readahead would bring it in again on the reading thread, paying for each
-  // new page there, between the parts it hashes.
-  void Prefetching() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM); }
 
   bool Shrunk(std::int64_t size) override { return ::Shrunk(fd_, size); }
 
