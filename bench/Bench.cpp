@@ -39,6 +39,7 @@ constexpr unsigned int kUpdate = bench::kEngineUpdate;
 constexpr int kRuns = 3;
 constexpr int kEngineRuns = 9;
 constexpr int kDropRuns = 5;
+constexpr int kColdRuns = 5;
 
 struct Env {
   std::uint64_t scale = 1;  // data sizes are divided by this
@@ -212,9 +213,22 @@ void DropRows(Env& env, Table& table) {
   std::remove(b.c_str());
 }
 
-// A file that is no longer in memory, as after a download or a copy: before every run its
-// pages are dropped from the page cache, and each run of DigestFile, of a drop and of md5sum
-// reads it from the disk. Runs alternate, so a busy moment on the machine falls on all three.
+// The load average over the last minute, as /proc/loadavg gives it (-1 when it cannot be read).
+double LoadAverage() {
+  double load = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
+// A file that is no longer in memory, as after a download or a copy. A cold digest can go no
+// faster than the slower of two limits, both measured here on the same file in the same run:
+// the disk (the file read cold by dd with 1 MiB reads, nothing hashed) and the hash (the drop
+// of the file while it is in the page cache). Each run takes them, the cold drop, the cold
+// DigestFile and md5sum cold in turn, the file's pages dropped before each cold one, so that a
+// busy moment on the machine falls on all; each run's ratio is against that run's limit.
 void ColdRows(Env& env, Table& table) {
   const std::uint64_t bytes = 2 * kGiB / env.scale;
   const std::string path = env.temp.File("cold.bin");
@@ -223,35 +237,51 @@ void ColdRows(Env& env, Table& table) {
   const double cached = bench::DropFromPageCache(path);
   if (cached < 0 || cached > 0.01) {
     table.Add(
-        {file, "skipped", "the file could not be dropped from the page cache", "—", "≤ 0.9×"});
+        {file, "skipped", "the file could not be dropped from the page cache", "—", "≤ 1.08×"});
     std::remove(path.c_str());
     return;
   }
   bench::EnsureMainWindow();
   const std::string expected = bench::Md5sumOfFile(path);
-  std::vector<double> ours, drops, theirs;
+  std::vector<double> disk, warm, drops, ours, theirs, drop_ratios, file_ratios;
   double worst_cached = 0;
   auto cold = [&](const std::function<void()>& fn) {
     worst_cached = std::max(worst_cached, bench::DropFromPageCache(path));
     return bench::Seconds(fn);
   };
-  for (int r = 0; r < kRuns; r++) {
+  const double load_before = LoadAverage();
+  for (int r = 0; r < kColdRuns; r++) {
+    // The disk's read leaves the whole file in the page cache for the cached drop.
+    disk.push_back(cold([&] {
+      bench::ChildSeconds({"dd", "if=" + path, "of=/dev/null", "bs=1M", "status=none"});
+    }));
+    warm.push_back(bench::DropUntilLine(path));
+    drops.push_back(cold([&] { bench::DropUntilLine(path); }));
     std::string digest;
     ours.push_back(cold([&] { digest = bench::DigestFileOnWorker(path); }));
     if (digest != expected) throw std::runtime_error("DigestFile and md5sum disagree on " + path);
     theirs.push_back(cold([&] { bench::ChildSeconds({"md5sum", "-b", path}); }));
-    drops.push_back(cold([&] { bench::DropUntilLine(path); }));
+    const double limit = std::max(disk.back(), warm.back());
+    drop_ratios.push_back(drops.back() / limit);
+    file_ratios.push_back(ours.back() / limit);
   }
-  const double md5sum = Median(theirs);
-  const std::string reference = Format("%.3f s (md5sum, cold; %.1f%% of the file cached at most)",
-                                       md5sum, worst_cached * 100);
-  const double file_ratio = Median(ours) / md5sum;
-  table.Add({"DigestFile on " + file + " (median of 3)", Format("%.3f s", Median(ours)), reference,
-             Format("%.3f× the time", file_ratio), "≤ 0.9×" + Verdict(file_ratio <= 0.9)});
-  const double drop_ratio = Median(drops) / md5sum;
-  table.Add({"drop of " + file + " until its result line (median of 3)",
-             Format("%.3f s", Median(drops)), reference, Format("%.3f× the time", drop_ratio),
-             "≤ 0.9×" + Verdict(drop_ratio <= 0.9)});
+  const double load_after = LoadAverage();
+  const double limit = std::max(Median(disk), Median(warm));
+  const std::string reference = Format(
+      "%.3f s, the slower of the disk's cold read (dd, 1 MiB reads: %.3f s) and the "
+      "cached drop (%.3f s); md5sum cold %.3f s (%.3f×); %.1f%% of the file cached at "
+      "most; load %.1f–%.1f",
+      limit, Median(disk), Median(warm), Median(theirs), Median(theirs) / limit, worst_cached * 100,
+      load_before, load_after);
+  const std::string runs = Format(" (median of %d)", kColdRuns);
+  const double drop_ratio = Median(drops) / limit;
+  table.Add({"drop of " + file + " until its result line" + runs, Format("%.3f s", Median(drops)),
+             reference, RatioWithSpread(drop_ratio, drop_ratios) + " the time",
+             "≤ 1.08×" + Verdict(drop_ratio <= 1.08)});
+  const double file_ratio = Median(ours) / limit;
+  table.Add({"DigestFile on " + file + runs, Format("%.3f s", Median(ours)), reference,
+             RatioWithSpread(file_ratio, file_ratios) + " the time",
+             "≤ 1.08×" + Verdict(file_ratio <= 1.08)});
   std::remove(path.c_str());
 }
 
@@ -337,8 +367,8 @@ void Win32LongStringRows(Env& env, Table& table) {
 
 // The Windows build's drop and engine, from one run under Wine.
 void Win32Rows(Env& env, Table& table) {
-  bench::Win32Rows(env.win32, env.Wants("Win32Drop"), env.Wants("Win32Engine"), env.scale, env.temp,
-                   table);
+  bench::Win32Rows(env.win32, env.Wants("Win32Drop"), env.Wants("Win32Cold"),
+                   env.Wants("Win32Engine"), env.scale, env.temp, table);
 }
 
 int main(int argc, char** argv) {
@@ -392,7 +422,7 @@ int main(int argc, char** argv) {
       {{"ResultList"}, ResultListRows},
       {{"LongString"}, LongStringRows},
       {{"Win32LongString"}, Win32LongStringRows},
-      {{"Win32Drop", "Win32Engine"}, Win32Rows},
+      {{"Win32Drop", "Win32Cold", "Win32Engine"}, Win32Rows},
       {{"Cold"}, ColdRows},
   };
 

@@ -210,7 +210,7 @@ std::string DigestFileOnWorker(const std::string& path) {
 }
 
 std::string Format(const char* fmt, ...) {
-  char buf[256];
+  char buf[1024];
   va_list args;
   va_start(args, fmt);
   std::vsnprintf(buf, sizeof buf, fmt, args);

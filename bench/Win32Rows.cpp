@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -133,7 +134,7 @@ std::string OpenSslMd5(const unsigned char* data, std::uint64_t len) {
 
 }  // namespace
 
-void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t scale,
+void Win32Rows(const Win32Setup& setup, bool drop, bool cold, bool engine, std::uint64_t scale,
                const TempDir& temp, Table& table) {
   const std::uint64_t bytes = kGiB / scale;
   const std::string drop_figure = "Windows build under Wine: drop of a " + Size(bytes) +
@@ -141,13 +142,21 @@ void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t sc
   const std::string engine_figure =
       "Windows build under Wine: engine throughput, 1 KiB updates over " + Size(bytes) +
       " in memory (best of 5, both on one core)";
+  const std::uint64_t cold_bytes = 2 * kGiB / scale;
+  const std::string cold_figure = Format(
+      "Windows build under Wine: drop of a %s file not in the page cache until its result line "
+      "(median of %d)",
+      Size(cold_bytes).c_str(), kRuns);
   // Rows without a figure: skipped (no verdict), or failed (not met).
   auto not_measured = [&](const std::string& what, const std::string& verdict = "") {
     if (drop) table.Add({drop_figure, what, "md5sum", "—", "≤ 1.1×" + verdict});
+    if (cold)
+      table.Add({cold_figure, what, "the slower of the disk and the cached drop", "—",
+                 "≤ 1.08×" + verdict});
     if (engine)
       table.Add({engine_figure, what, "the Linux build's engine", "—", "≥ 1.0×" + verdict});
   };
-  if (!drop && !engine) return;
+  if (!drop && !cold && !engine) return;
   if (setup.exe.empty()) return not_measured("skipped (" + setup.skip_reason + ")");
 
   WineSession wine(setup.exe);
@@ -185,6 +194,32 @@ void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t sc
     check("the Windows build's drop and md5sum", answer["drop_digest"], file_digest);
     best(r, std::stod(answer["drop_seconds"]), windows_drop);
   }
+  // A file no longer in memory, as the Cold rows take it: each run the disk's own cold read (dd,
+  // 1 MiB reads), the Windows build's drop of the file then in the page cache, and its drop of
+  // the file dropped from the page cache again; each run's ratio against that run's limit.
+  std::vector<double> disk, warm, colds, cold_ratios;
+  double worst_cached = 0;
+  const std::string cold_path = temp.File("win32-cold.bin");
+  std::string cold_digest;
+  if (cold && wine.Failure().empty()) {
+    CreateCachedFile(cold_path, cold_bytes, 7);
+    cold_digest = Md5sumOfFile(cold_path);
+  }
+  for (int r = 0; cold && r < kRuns && wine.Failure().empty(); r++) {
+    worst_cached = std::max(worst_cached, DropFromPageCache(cold_path));
+    disk.push_back(ChildSeconds({"dd", "if=" + cold_path, "of=/dev/null", "bs=1M", "status=none"}));
+    auto answer = wine.Run("drop " + WinePath(cold_path));
+    if (!wine.Failure().empty()) break;
+    check("the Windows build's drop and md5sum", answer["drop_digest"], cold_digest);
+    warm.push_back(std::stod(answer["drop_seconds"]));
+    worst_cached = std::max(worst_cached, DropFromPageCache(cold_path));
+    answer = wine.Run("drop " + WinePath(cold_path));
+    if (!wine.Failure().empty()) break;
+    check("the Windows build's drop and md5sum", answer["drop_digest"], cold_digest);
+    colds.push_back(std::stod(answer["drop_seconds"]));
+    cold_ratios.push_back(colds.back() / std::max(disk.back(), warm.back()));
+  }
+  if (cold) std::remove(cold_path.c_str());
   // After the drops: the Windows side's UI thread stays on the core it is pinned to.
   for (int r = 0; engine && r < kRuns && wine.Failure().empty(); r++) {
     // Both engines on the core this thread is on: the Windows one pins its thread there too.
@@ -207,6 +242,21 @@ void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t sc
     const double ratio = windows_drop / md5sum;
     table.Add({drop_figure, Format("%.3f s", windows_drop), Format("%.3f s (md5sum)", md5sum),
                Format("%.3f× the time", ratio), "≤ 1.1×" + Verdict(ratio <= 1.1)});
+  }
+  if (cold && !colds.empty()) {
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    const double limit = std::max(median(disk), median(warm));
+    const double ratio = median(colds) / limit;
+    const auto spread = std::minmax_element(cold_ratios.begin(), cold_ratios.end());
+    table.Add({cold_figure, Format("%.3f s", median(colds)),
+               Format("%.3f s, the slower of the disk's cold read (dd, 1 MiB reads: %.3f s) and "
+                      "the Windows build's cached drop (%.3f s); %.1f%% of the file cached at most",
+                      limit, median(disk), median(warm), worst_cached * 100),
+               Format("%.3f× (%.3f–%.3f) the time", ratio, *spread.first, *spread.second),
+               "≤ 1.08×" + Verdict(ratio <= 1.08)});
   }
   if (engine) {
     const double ratio = linux_engine / windows_engine;

@@ -1,5 +1,6 @@
 // The Windows build's rows, measured under Wine in the same run as their Linux references: a
-// drop on the Windows program's main window against md5sum, and the Windows build's engine
+// drop on the Windows program's main window against md5sum, the same drop of a file not in the
+// page cache against the slower of the disk and the cached drop, and the Windows build's engine
 // against the Linux build's.
 #pragma once
 
@@ -15,9 +16,9 @@ struct Win32Setup {
   std::string skip_reason;  // why the rows are skipped when exe is empty
 };
 
-// Adds the rows asked for (drop, engine) to table, each "skipped (why)" when Wine or the
+// Adds the rows asked for (drop, cold, engine) to table, each "skipped (why)" when Wine or the
 // binary is missing. Data sizes are divided by scale. Throws when a digest disagrees.
-void Win32Rows(const Win32Setup& setup, bool drop, bool engine, std::uint64_t scale,
+void Win32Rows(const Win32Setup& setup, bool drop, bool cold, bool engine, std::uint64_t scale,
                const TempDir& temp, Table& table);
 
 // The LongString rows for the Windows build: the same string pasted into the Windows program's

@@ -89,12 +89,13 @@ bool WakeUiThread();
 //   a form other than the main one is first made to belong to the main form's window. A form
 //   that was hidden gives the keyboard focus to the first control of its tab order that can
 //   take it (Win32 also gives it back to the control that had it when the user returns).
-// void TForm::ChangeDpi(int dpi, int left, int top, int width, int height)  (Win32 only)
-//   WM_DPICHANGED: the font and every control at dpi, the window at the place suggested; a
-//   form the user cannot size keeps its layout's client area at dpi.
-// bool TForm::SizeAtDpi(int dpi, int& width, int& height) const  (Win32 only)
-//   WM_GETDPISCALEDSIZE: the outer size a form the user cannot size needs at dpi; false for a
-//   sizeable form, whose size the system scales.
+// void TForm::ChangeDpi(int dpi, int left, int top, int width, int height)
+//   Win32's WM_DPICHANGED: the font and every control at dpi, the window at the place
+//   suggested; a form the user cannot size keeps its layout's client area at dpi. Qt: nothing,
+//   as Qt scales a window to its screen itself.
+// bool TForm::SizeAtDpi(int dpi, int& width, int& height) const
+//   Win32's WM_GETDPISCALEDSIZE: the outer size a form the user cannot size needs at dpi;
+//   false for a sizeable form, whose size the system scales. Qt: false.
 // void TForm::Hide();  bool TForm::Visible() const
 // void TForm::Close()
 //   As the title bar's close box: DoClose decides, and the window hides when it agrees.
@@ -172,28 +173,14 @@ bool WakeUiThread();
 // bool TEdit::ReadOnly() const;  void TEdit::SetReadOnly(bool value)
 // void TEdit::ApplyColor()
 //   Shows color_ as the box's background, read-only or not.
+// AnsiString TEdit::ShownBytes() const
+//   What the box shows of bytes_: a read-only box shows it escaped (platform/ShownNames.h).
 //
 // TMemo::TMemo(TComponent*);  TMemo::~TMemo()
 //   A multi-line box without a length limit whose right button, menu key and Shift+F10 open
 //   PopupMenu (at the caret from the keyboard), through Popup under SafeCall.
 // TStrings* TMemo::Lines() const
 //   The memo's lines, owned by the memo: a TMemo::MemoLines, a class of the backend's own.
-// TMemo::MemoLines::MemoLines(TMemo* memo)
-// void TMemo::MemoLines::Add(const AnsiString& s)
-//   Appends s as one line, scrolls to it and moves the caret there; callable from any
-//   thread, it goes through TControl::RunOnUiThread.
-// int TMemo::MemoLines::Count() const
-// AnsiString TMemo::MemoLines::Strings(int index) const
-//   Line index: the bytes added while the line still shows them, "" out of range.
-// AnsiString TMemo::MemoLines::Text() const
-//   Every line followed by the system's line break (LF on Linux, CR LF on Windows).
-// void TMemo::MemoLines::Clear()
-// static bool TMemo::BreaksLineAt(char32_t code)
-//   Whether the memo's widget starts a new line at the character; any thread.
-// AnsiString TMemo::SelText() const
-//   The selected text, lines joined by "\n"; "" when nothing is selected.
-// void TMemo::SetSelection(int start, int length);  void TMemo::SelectAll()
-//   In characters of the text as SelText gives it: a line break counts once.
 // bool TMemo::ReadOnly() const;  void TMemo::SetReadOnly(bool value)
 //   Read-only still lets the user select with the mouse and the keyboard.
 // void TMemo::ApplyScrollBars();  void TMemo::ApplyHideSelection();  void TMemo::ApplyWordWrap()
@@ -223,6 +210,26 @@ bool WakeUiThread();
 //   Runs DoPopup (OnPopup), then opens the menu at the screen point and returns without
 //   waiting for a choice (Win32: it opens from the form's message loop, and only for a popup
 //   that a form owns).
+
+// ---- The result list's lines (platform/Controls.h) — qt/QtControls.cpp | win32/Win32MemoLines.cpp
+//
+// TMemo::MemoLines::MemoLines(TMemo* memo)
+// void TMemo::MemoLines::Add(const AnsiString& s)
+//   Appends s as one line, scrolls to it and moves the caret there; callable from any
+//   thread, it goes through TControl::RunOnUiThread. Win32: a line past 8,192 characters shows
+//   its ends with a note between them; every reader here still gives it whole.
+// int TMemo::MemoLines::Count() const
+// AnsiString TMemo::MemoLines::Strings(int index) const
+//   Line index: the bytes added while the line still shows them, "" out of range.
+// AnsiString TMemo::MemoLines::Text() const
+//   Every line followed by the system's line break (LF on Linux, CR LF on Windows).
+// void TMemo::MemoLines::Clear()
+// static bool TMemo::BreaksLineAt(char32_t code)
+//   Whether the memo's widget starts a new line at the character; any thread.
+// AnsiString TMemo::SelText() const
+//   The selected text, lines joined by "\n"; "" when nothing is selected.
+// void TMemo::SetSelection(int start, int length);  void TMemo::SelectAll()
+//   In characters of the text as SelText gives it: a line break counts once.
 
 // ---- The clipboard (platform/Clipbrd.h) — qt/QtClipboard.cpp | win32/Win32Clipboard.cpp
 //
@@ -285,5 +292,9 @@ void KeepClipboardAfterExit();
 //   One read(2) | ReadFile of count bytes at the file's offset, not retried; the reason as
 //   errno | GetLastError(). Win32: a pipe whose writer has gone gives 0, the end, as a file
 //   does. Any thread.
+// bool TFileStream::SystemPrefetch(SystemHandle file, std::int64_t offset, std::int64_t count)
+//   Asks the system for count bytes of file (a handle a FileSource's PrefetchHandle gave) from
+//   offset on, as FileStream.h says: POSIX starts the reads and returns (WILLNEED); Win32 reads
+//   them at the offset, by a handle of their own, into a buffer of the calling thread's.
 
 }  // namespace platform

@@ -77,9 +77,9 @@ class TForm : public TWinControl {
   // Backend entry points.
   bool DoClose();  // false when OnClose refused (caNone)
   static TForm* FromHandle(HWND handle);
-  // Win32 only: the window's monitor has another DPI. The form takes the place the system
-  // suggests and draws its controls and font at dpi; SizeAtDpi gives the outer size it wants
-  // there, false when any is right (a form the user may size).
+  // The window's monitor has another DPI (Win32; Qt scales a window itself, so there they do
+  // nothing). The form takes the place the system suggests and draws its controls and font at
+  // dpi; SizeAtDpi gives the outer size it wants there, false when any is right.
   void ChangeDpi(int dpi, int left, int top, int width, int height);
   bool SizeAtDpi(int dpi, int& width, int& height) const;
 

@@ -243,6 +243,10 @@ void TForm::Hide() { Widget()->hide(); }
 void TForm::Close() { Widget()->close(); }
 bool TForm::Visible() const { return Widget()->isVisible(); }
 
+// Qt moves a window between screens of other scales itself.
+void TForm::ChangeDpi(int, int, int, int, int) {}
+bool TForm::SizeAtDpi(int, int&, int&) const { return false; }
+
 void TForm::ApplyFont() {
   QWidget* w = Widget();
   QFont font = w->font();

@@ -170,6 +170,10 @@ AnsiString TMemo::MemoLines::Strings(int index) const {
   return lines_[static_cast<std::size_t>(index)].bytes;
 }
 
+TMemo::MemoLines::MemoLines(TMemo* memo) : memo_(memo) {}
+
+int TMemo::MemoLines::Count() const { return static_cast<int>(lines_.size()); }
+
 AnsiString TMemo::MemoLines::Text() const {
   AnsiString text;
   std::size_t size = 0;

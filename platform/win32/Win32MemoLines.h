@@ -60,10 +60,10 @@ std::vector<ShownLine> ReadShownLines(const std::wstring& box_text);
 
 class TMemo::MemoLines : public TStrings {
  public:
-  explicit MemoLines(TMemo* memo) : memo_(memo) {}
+  explicit MemoLines(TMemo* memo);
 
   void Add(const AnsiString& s) override;
-  int Count() const override { return static_cast<int>(lines_.size()); }
+  int Count() const override;
   AnsiString Strings(int index) const override;
   AnsiString Text() const override;
   void Clear() override;

@@ -192,7 +192,10 @@ def source_definitions(root, rel, neutral):
                 # static: a function of this file alone.
                 if m and not re.match(r"^(?:return|static|using|typedef|template)\b", line):
                     name = plain_name(m.group(1))
-                    if opens_body(rest[m.end():]) and neutral.header_of(name):
+                    scope = name.rpartition("::")[0]
+                    # A class of the backend's own (TMemo::MemoLines) has its own helpers too.
+                    own = scope and not neutral.defines_class(scope) and not neutral.backend_class_member(name)
+                    if opens_body(rest[m.end():]) and neutral.header_of(name) and not own:
                         found.setdefault(name, n)
         elif at_scope and klass not in (None, "-"):
             m = re.match(r"^  (?! )(?:[\w:<>,*& ]+?\s)?(~?\w+)\s*\(", line)
