@@ -292,9 +292,5 @@ void KeepClipboardAfterExit();
 //   One read(2) | ReadFile of count bytes at the file's offset, not retried; the reason as
 //   errno | GetLastError(). Win32: a pipe whose writer has gone gives 0, the end, as a file
 //   does. Any thread.
-// bool TFileStream::SystemPrefetch(SystemHandle file, std::int64_t offset, std::int64_t count)
-//   Asks the system for count bytes of file (a handle a FileSource's PrefetchHandle gave) from
-//   offset on, as FileStream.h says: POSIX starts the reads and returns (WILLNEED); Win32 reads
-//   them at the offset, by a handle of their own, into a buffer of the calling thread's.
 
 }  // namespace platform

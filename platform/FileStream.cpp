@@ -5,8 +5,7 @@
 
 namespace platform {
 std::atomic<TFileStream::ReadFunction> g_read_function{&TFileStream::SystemRead};
-std::atomic<TFileStream::PrefetchFunction> g_prefetch_function{&TFileStream::SystemPrefetch};
-}  // namespace platform
+}
 
 TFileStream::TFileStream(const AnsiString& path, std::uint16_t mode) {
   if ((mode & 0x0003) != fmOpenRead) {
@@ -23,8 +22,4 @@ bool TFileStream::ReadsAhead() const { return stream_->ReadsAhead(); }
 
 void TFileStream::SetReadFunctionForTesting(ReadFunction fn) {
   platform::g_read_function = fn ? fn : &SystemRead;
-}
-
-void TFileStream::SetPrefetchFunctionForTesting(PrefetchFunction fn) {
-  platform::g_prefetch_function = fn ? fn : &SystemPrefetch;
 }

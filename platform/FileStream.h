@@ -29,15 +29,14 @@ class TFileStream {
   bool SizeKnown() const;
 
   // Copies up to count bytes into buffer and returns how many; 0 at the end of the file.
-  // Reads in a fixed-size buffer, so small reads cost no system call each. What the page
-  // cache holds is read without more ado; from the first part of a file that is not in memory
-  // on, a thread of the stream's own asks the system for the parts ahead of the caller (at
-  // most a few tens of MiB ahead, in the system's cache, not the process's), so that the disk
-  // is read while the caller works on what came before. Pipes and devices, which may never
-  // deliver, are read as they give. Throws EReadError naming the path and the reason when the
-  // system fails a read, and when the file ends early because it was cut shorter than Size()
-  // while being read (the bytes read by then may be no content the file ever had); after
-  // that, every Read throws it again.
+  // Reads ahead in a fixed-size buffer, so small reads cost no system call each. What the
+  // page cache holds is read on the caller's thread; from the first part of a file that is not
+  // in memory on, the file is read ahead of the caller on a thread of its own, into a small
+  // fixed ring of buffers, so that the disk is read while the caller works on what came
+  // before. Pipes and devices, which may never deliver, are always read on the caller's thread.
+  // Throws EReadError naming the path and the reason when the system fails a read, and
+  // when the file ends early because it was cut shorter than Size() while being read (the
+  // bytes read by then may be no content the file ever had).
   int Read(void* buffer, int count);
 
   // The open file as the system knows it: a POSIX descriptor or a Win32 HANDLE, held whole.
@@ -52,21 +51,12 @@ class TFileStream {
 
   // Test seam: the system read that every stream uses from now on (null restores
   // SystemRead), so that a read failing part way through a file can be provoked. It is called
-  // on the caller's thread.
+  // on the stream's reader thread for a file, on the caller's thread otherwise.
   static void SetReadFunctionForTesting(ReadFunction fn);
   // One read of count bytes at the file's offset by the system itself, not retried: for a
   // test's read function that goes on to the file. Any thread.
   static ReadResult SystemRead(SystemHandle file, void* buffer, unsigned long count);
-  // Asks the system to bring count bytes of file from offset on into memory: true when it
-  // was asked (it may not have them yet), false when it cannot be (nothing is asked again).
-  using PrefetchFunction = bool (*)(SystemHandle file, std::int64_t offset, std::int64_t count);
-  // Test seam: the prefetch that every stream uses from now on (null restores
-  // SystemPrefetch). It is called on the stream's own thread, with the handle the backend
-  // prefetches by (on Win32 not the one the stream reads by).
-  static void SetPrefetchFunctionForTesting(PrefetchFunction fn);
-  // The system's prefetch. Any thread.
-  static bool SystemPrefetch(SystemHandle file, std::int64_t offset, std::int64_t count);
-  // For tests: whether this stream now asks for the file ahead on a thread of its own.
+  // For tests: whether this stream now reads ahead on a thread of its own.
   bool ReadsAhead() const;
 
  private:

@@ -1,6 +1,6 @@
 #include "platform/ReadAhead.h"
 
-#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -13,8 +13,13 @@
 namespace platform {
 namespace {
 
-// The prefetch's one condition: it waits here until the caller has moved on.
-constexpr int kCallerMoved = 0;
+// A reader that has filled the ring sleeps until this many buffers are free again, so that on
+// a busy machine it is woken once per few buffers rather than for each.
+constexpr int kRefill = kReadBuffers / 2;
+
+// The ring's two conditions.
+constexpr int kSpace = 0;         // the reader waits here for a free buffer
+constexpr int kFilledOrDone = 1;  // the stream waits here for a filled one
 
 AnsiString ShrunkMessage(const AnsiString& path) {
   return path + ": " + Utf8ToAnsi("读取期间文件变短了，摘要不是这个文件的。");
@@ -33,76 +38,139 @@ class Held {
 
 }  // namespace
 
-// Asks the system, on a thread of its own, for the file's parts from where the caller is to
-// kPrefetchAhead bytes past it, kPrefetchSize bytes at a time, and waits while it is that far
-// ahead. It holds no part of the file itself; the caller's reads find what it asked for.
-class ReadAheadStream::Prefetcher {
+// Reads a file from its current offset to its end on a thread of its own, into the ring, and
+// hands the buffers to the stream in order. The stream holds at most one buffer at a time; the
+// reader fills the others meanwhile. An error or the end is reported after every buffer read
+// before it.
+class ReadAheadStream::Reader {
  public:
+  enum class Outcome { kData, kEnd, kFailed, kShrunk, kThrown };
+
   // Throws std::bad_alloc or std::system_error when it cannot be had; nothing is left then.
-  Prefetcher(TFileStream::SystemHandle file, std::int64_t size, std::int64_t from)
-      : file_(file), size_(size), caller_(from), asked_(from), sync_(NewRingSync()) {
-    thread_ = std::thread([this] { Run(); });
+  // Reads from the file's current offset, taken bytes into it.
+  Reader(FileSource& source, std::int64_t size, std::int64_t taken)
+      : source_(source), size_(size), taken_(taken), sync_(NewRingSync()) {
+    memory_ = static_cast<unsigned char*>(std::malloc(std::size_t{kReadBuffers} * kReadBufferSize));
+    if (!memory_) throw std::bad_alloc();
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+      std::free(memory_);
+      throw;
+    }
   }
 
-  // Stops and waits for the thread: at most the one request under way is finished.
-  ~Prefetcher() {
+  // Stops the reader and waits for it: at most the one system read under way is finished.
+  ~Reader() {
     {
       Held held(*sync_);
       stop_ = true;
     }
-    sync_->Wake(kCallerMoved);
+    sync_->Wake(kSpace);
     thread_.join();
+    std::free(memory_);
   }
 
-  Prefetcher(const Prefetcher&) = delete;
-  Prefetcher& operator=(const Prefetcher&) = delete;
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
-  // The caller has had the file up to offset.
-  void CallerAt(std::int64_t offset) {
-    bool wake = false;
-    {
-      Held held(*sync_);
-      caller_ = offset;
-      wake = waiting_ && Wanted();
+  // Gives back the buffer handed out last and hands out the next one (kData), waiting for it;
+  // then how the file ended, for good: kEnd, kFailed (*error is the system's reason), kShrunk,
+  // or kThrown (*thrown is what the read threw).
+  Outcome Next(const unsigned char** data, int* len, std::int64_t* error,
+               std::exception_ptr* thrown) {
+    Held held(*sync_);
+    if (holding_) {
+      holding_ = false;
+      head_ = (head_ + 1) % kReadBuffers;
+      --filled_;
+      if (reader_waiting_ && filled_ <= kReadBuffers - kRefill) sync_->Wake(kSpace);
     }
-    if (wake) sync_->Wake(kCallerMoved);
+    if (filled_ == 0 && !done_) {
+      stream_waiting_ = true;
+      while (filled_ == 0 && !done_) sync_->Wait(kFilledOrDone);
+      stream_waiting_ = false;
+    }
+    if (filled_ > 0) {
+      holding_ = true;
+      *data = memory_ + std::size_t(head_) * kReadBufferSize;
+      *len = lens_[head_];
+      return Outcome::kData;
+    }
+    *error = error_;
+    *thrown = thrown_;
+    return outcome_;
   }
 
  private:
-  // REQUIRES: locked. A whole request fits within the distance ahead again, or the caller has
-  // passed what was asked.
-  bool Wanted() const { return asked_ + kPrefetchSize <= caller_ + kPrefetchAhead; }
-
   void Run() {
+    int tail = 0;
+    std::int64_t taken = taken_;
     for (;;) {
-      std::int64_t at = 0;
       {
         Held held(*sync_);
-        while (!stop_ && !Wanted()) {
-          waiting_ = true;
-          sync_->Wait(kCallerMoved);
-          waiting_ = false;
+        if (filled_ == kReadBuffers) {
+          reader_waiting_ = true;
+          while (!stop_ && filled_ > kReadBuffers - kRefill) sync_->Wait(kSpace);
+          reader_waiting_ = false;
         }
         if (stop_) return;
-        // What the caller has read needs no asking for.
-        asked_ = std::max(asked_, caller_);
-        at = asked_;
       }
-      if (at >= size_) return;  // what a file grows by is the caller's reads' own
-      const std::int64_t count = std::min(kPrefetchSize, size_ - at);
-      // The system that cannot be asked leaves the reads to the caller alone.
-      if (!CurrentPrefetchFunction()(file_, at, count)) return;
-      Held held(*sync_);
-      asked_ = at + count;
+      // The buffer at tail is the reader's alone until it is counted as filled.
+      unsigned char* buffer = memory_ + std::size_t(tail) * kReadBufferSize;
+      TFileStream::ReadResult read{-1, 0};
+      std::exception_ptr thrown;
+      try {
+        read = source_.Read(buffer, kReadBufferSize);
+      } catch (...) {
+        thrown = std::current_exception();  // the caller's to see, as a read on its thread
+      }
+      const long n = read.bytes;
+      Outcome outcome = Outcome::kData;
+      if (thrown) {
+        outcome = Outcome::kThrown;
+      } else if (n < 0) {
+        outcome = Outcome::kFailed;
+      } else if (n == 0) {
+        outcome = taken < size_ && source_.Shrunk(size_) ? Outcome::kShrunk : Outcome::kEnd;
+      }
+      bool wake = false;
+      {
+        Held held(*sync_);
+        wake = stream_waiting_;
+        if (outcome == Outcome::kData) {
+          lens_[tail] = static_cast<int>(n);
+          ++filled_;
+        } else {
+          done_ = true;
+          outcome_ = outcome;
+          error_ = read.error;
+          thrown_ = thrown;
+        }
+      }
+      if (wake) sync_->Wake(kFilledOrDone);
+      if (outcome != Outcome::kData) return;
+      taken += n;
+      tail = (tail + 1) % kReadBuffers;
     }
   }
 
-  const TFileStream::SystemHandle file_;
+  FileSource& source_;
   const std::int64_t size_;
-  std::int64_t caller_;  // what the caller has had
-  std::int64_t asked_;   // the system has been asked for the file up to here
+  const std::int64_t taken_;
   std::unique_ptr<RingSync> sync_;
-  bool waiting_ = false;
+  unsigned char* memory_ = nullptr;  // kReadBuffers buffers of kReadBufferSize bytes
+
+  int lens_[kReadBuffers] = {};
+  int head_ = 0;          // the next buffer the stream takes
+  int filled_ = 0;        // buffers filled and not given back, the one held included
+  bool holding_ = false;  // the stream holds the buffer at head_
+  bool reader_waiting_ = false;
+  bool stream_waiting_ = false;
+  bool done_ = false;  // the reader has ended; outcome_ and error_ say how
+  Outcome outcome_ = Outcome::kEnd;
+  std::int64_t error_ = 0;
+  std::exception_ptr thrown_;
   bool stop_ = false;
 
   std::thread thread_;  // last: it starts once everything above is ready
@@ -118,28 +186,43 @@ ReadAheadStream::ReadAheadStream(const AnsiString& path, std::unique_ptr<FileSou
 
 ReadAheadStream::~ReadAheadStream() = default;
 
-// What the backend can read at once is read without more ado; from the first part that it
-// cannot, the system is asked for the file ahead of the reads.
+// What the backend can read at once is read here, on the caller's thread; from the first part
+// that it cannot, the file is read ahead on a reader thread.
 bool ReadAheadStream::NextBuffer() {
-  if (regular_ && !ahead_) {
+  if (regular_ && !reader_ && !ahead_) {
     const long n = source_->ReadHere(own_.get(), kReadBufferSize, taken_);
     if (n != FileSource::kReadAhead) return TakeOwnRead(n);
-    // Without a thread to be had, or a handle to ask by, the file is read as it comes.
+    // A file's reads end, so its reader can always be stopped and joined. Without one (no
+    // thread to be had), the file goes on being read on this thread.
     ahead_ = true;
-    const TFileStream::SystemHandle handle = source_->PrefetchHandle();
-    if (handle != 0 && taken_ < size_) {
-      try {
-        prefetcher_ = std::make_unique<Prefetcher>(handle, size_, taken_);
-      } catch (const std::bad_alloc&) {
-      } catch (const std::system_error&) {
-      }
+    try {
+      reader_ = std::make_unique<Reader>(*source_, size_, taken_);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
     }
   }
-  const TFileStream::ReadResult read = source_->Read(own_.get(), kReadBufferSize);
-  if (read.bytes < 0) ReadFailed(read.error);
-  const bool more = TakeOwnRead(read.bytes);
-  if (more && prefetcher_) prefetcher_->CallerAt(taken_);
-  return more;
+  if (!reader_) {
+    const TFileStream::ReadResult read = source_->Read(own_.get(), kReadBufferSize);
+    if (read.bytes < 0) ReadFailed(read.error);
+    return TakeOwnRead(read.bytes);
+  }
+  std::int64_t error = 0;
+  std::exception_ptr thrown;
+  switch (reader_->Next(&data_, &len_, &error, &thrown)) {
+    case Reader::Outcome::kData:
+      pos_ = 0;
+      return true;
+    case Reader::Outcome::kEnd:
+      eof_ = true;
+      return false;
+    case Reader::Outcome::kFailed:
+      ReadFailed(error);
+    case Reader::Outcome::kShrunk:
+      throw EReadError(ShrunkMessage(path_));
+    case Reader::Outcome::kThrown:
+      std::rethrow_exception(thrown);
+  }
+  return false;
 }
 
 void ReadAheadStream::ReadFailed(std::int64_t error) {
@@ -148,6 +231,7 @@ void ReadAheadStream::ReadFailed(std::int64_t error) {
 
 bool ReadAheadStream::TakeOwnRead(long n) {
   if (n > 0) {
+    data_ = own_.get();
     pos_ = 0;
     len_ = static_cast<int>(n);
     taken_ += n;
@@ -166,21 +250,11 @@ int ReadAheadStream::Read(void* buffer, int count) {
   int done = 0;
   while (done < count) {
     if (pos_ == len_) {
-      if (eof_) break;
-      // A read that failed fails for good: bytes after a gap are no part of the file's digest.
-      if (failed_) std::rethrow_exception(failed_);
-      bool more = false;
-      try {
-        more = NextBuffer();
-      } catch (...) {
-        failed_ = std::current_exception();
-        throw;
-      }
-      if (!more) break;
+      if (eof_ || !NextBuffer()) break;
     }
     int take = len_ - pos_;
     if (take > count - done) take = count - done;
-    std::memcpy(out + done, own_.get() + pos_, static_cast<size_t>(take));
+    std::memcpy(out + done, data_ + pos_, static_cast<size_t>(take));
     pos_ += take;
     done += take;
   }

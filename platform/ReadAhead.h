@@ -1,14 +1,11 @@
-// The file stream's backend-neutral part: the caller reads the file itself, a buffer at a time,
-// while a thread of the stream's own asks the system for the parts ahead of it, so that the
-// disk is read while the caller hashes and the caller's reads find the file in memory. Each
-// backend gives it the system's side of one open file (a FileSource), the lock its thread
-// waits with (NewRingSync) and the system's prefetch (TFileStream::SystemPrefetch).
+// The file stream's backend-neutral part: bytes handed out in order from a small fixed ring of
+// buffers that a reader thread fills ahead of the caller. Each backend gives it the system's
+// side of one open file (a FileSource) and the lock it waits with (NewRingSync).
 // What each backend defines of it is listed, with its contract, in platform/Backend.h.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <exception>
 #include <memory>
 
 #include "platform/FileStream.h"
@@ -16,51 +13,39 @@
 
 namespace platform {
 
-// The caller's read: large enough that the system call costs nothing beside hashing it, small
-// enough to stay in a core's L2 cache while it is hashed.
+// The buffers: enough that the reader waits on the disk while the caller hashes the ones
+// before, each large enough that the system call cost vanishes beside hashing; in all small
+// enough to stay in a core's L2 cache, and 200 streams at once within 100 MiB.
 constexpr int kReadBufferSize = 64 * 1024;
-// What the system is asked for at once, and how far ahead of the caller it is asked for. A
-// disk faster than the hash has the file in memory before the caller comes (the prefetch then
-// waits for the caller); one slower than the hash has this much asked of it at any time, so
-// that it never waits for the next request. The parts ahead are in the system's cache, not in
-// the process: a stream's own memory is its one buffer.
-constexpr std::int64_t kPrefetchSize = 2 * 1024 * 1024;
-constexpr std::int64_t kPrefetchAhead = 32 * 1024 * 1024;
+constexpr int kReadBuffers = 8;
 
-// The read and the prefetch every stream makes: the system's, or a test's.
+// The read every stream makes: TFileStream::SystemRead, or a test's.
 extern std::atomic<TFileStream::ReadFunction> g_read_function;
-extern std::atomic<TFileStream::PrefetchFunction> g_prefetch_function;
 inline TFileStream::ReadFunction CurrentReadFunction() {
   return g_read_function.load(std::memory_order_relaxed);
 }
-inline TFileStream::PrefetchFunction CurrentPrefetchFunction() {
-  return g_prefetch_function.load(std::memory_order_relaxed);
-}
 
-// The system's side of one open file, which it closes when destroyed. Its calls come from the
-// caller's thread; only the handle PrefetchHandle gives is used on the stream's own thread.
+// The system's side of one open file, which it closes when destroyed. Its calls come from one
+// thread at a time: the caller's, or the reader's while the caller waits for it.
 class FileSource {
  public:
   virtual ~FileSource() = default;
   // One read of up to count bytes at the file's offset, through CurrentReadFunction(). May
   // throw (a test's read function).
   virtual TFileStream::ReadResult Read(void* buffer, unsigned long count) = 0;
-  // A read of what the system can give at once, asked for until the stream reads ahead: the
-  // bytes read (0 at the end), or kReadAhead to read ahead from now on, taken bytes into the
-  // file (nothing read then). Throws the read error when the system fails it.
+  // A read on the caller's thread, asked for as long as no reader has started: the bytes read
+  // (0 at the end), or kReadAhead to read ahead on a thread of its own from now on. Throws the
+  // read error when the system fails it.
   static constexpr long kReadAhead = -1;
   virtual long ReadHere(void* buffer, unsigned long count, std::int64_t taken) = 0;
-  // Called once, when the stream starts to read ahead: the handle the system is asked for the
-  // parts ahead by, on the stream's own thread (owned by the source), or 0 when there is none.
-  virtual TFileStream::SystemHandle PrefetchHandle() = 0;
   // Whether the file is now shorter than size (it was cut while being read).
   virtual bool Shrunk(std::int64_t size) = 0;
   // The system's text for the reason a read failed with.
   virtual AnsiString ErrorText(std::int64_t error) = 0;
 };
 
-// A lock with two conditions to wait on, in the form the system makes cheapest: a wake that
-// nobody waits for should not leave user space.
+// A lock with two conditions to wait on, in the form the system makes cheapest: a hand-over
+// of a buffer that nobody waits for should not leave user space.
 class RingSync {
  public:
   virtual ~RingSync() = default;
@@ -77,7 +62,7 @@ std::unique_ptr<RingSync> NewRingSync();
 class ReadAheadStream {
  public:
   // A file (regular) of size bytes may be read ahead; pipes and devices, which may never
-  // deliver, are read as they give, with nothing asked ahead. Throws std::bad_alloc.
+  // deliver, are always read on the caller's thread. Throws std::bad_alloc.
   ReadAheadStream(const AnsiString& path, std::unique_ptr<FileSource> source, bool regular,
                   std::int64_t size);
   ~ReadAheadStream();
@@ -88,10 +73,10 @@ class ReadAheadStream {
   bool SizeKnown() const { return regular_; }
   // As TFileStream::Read.
   int Read(void* buffer, int count);
-  bool ReadsAhead() const { return prefetcher_ != nullptr; }
+  bool ReadsAhead() const { return reader_ != nullptr; }
 
  private:
-  class Prefetcher;
+  class Reader;
   bool NextBuffer();
   // Takes the n >= 0 bytes just read into own_: true when there were some, false at the end
   // (throws when the file got shorter than Size()).
@@ -101,15 +86,15 @@ class ReadAheadStream {
   AnsiString path_;  // as messages name it (platform/ShownNames.h)
   std::unique_ptr<FileSource> source_;
   std::int64_t size_ = 0;
-  std::int64_t taken_ = 0;  // bytes the system has given so far
+  std::int64_t taken_ = 0;  // bytes the system has given so far (read on this thread)
   bool regular_ = false;
-  bool ahead_ = false;                      // read ahead from now on (prefetcher_, if it started)
-  std::unique_ptr<Prefetcher> prefetcher_;  // after source_: stopped before the file closes
-  std::unique_ptr<unsigned char[]> own_;    // the buffer the file is read into
+  bool ahead_ = false;                    // read ahead from now on (by reader_, if one could start)
+  std::unique_ptr<Reader> reader_;        // null: read on the caller's thread
+  std::unique_ptr<unsigned char[]> own_;  // the buffer read into on the caller's thread
+  const unsigned char* data_ = nullptr;   // the buffer being handed out
   int pos_ = 0;
   int len_ = 0;
   bool eof_ = false;
-  std::exception_ptr failed_;  // what the failed read threw, thrown again by every later Read
 };
 
 // Opens path for reading as TFileStream does: the backend's. Throws EFOpenError.

@@ -1,14 +1,12 @@
-// The file stream on every system: the bytes of files of every size in order, the system asked
-// for the file ahead of the caller within a bound; a read error wherever it comes (for good)
-// and a file cut short while read are errors; a stream destroyed part way stops its prefetch
-// at once; a system that cannot prefetch leaves the file to the caller's reads.
+// The file stream on every system: the bytes of files of every size in order, read ahead of
+// the caller on a thread of its own within a fixed ring; a read error wherever it comes and a
+// file cut short while read are errors; a stream destroyed part way stops its reader at once.
 // The POSIX cases (read errors at any offset, EINTR, a FIFO, the page cache) are in
 // test_FileStreamPosix.cpp, the Windows ones (names, long paths, sharing, pipes) in
 // windows/test_FileStreamWin32.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -35,14 +33,12 @@ using testing_support::FsPath;
 using testing_support::kMiB;
 using testing_support::PatternBytes;
 using testing_support::PatternString;
-using testing_support::PrefetchLog;
 using testing_support::ReadFailureReason;
 using testing_support::ReadToEnd;
 using testing_support::SeamLog;
 using testing_support::TempDir;
 
 constexpr int kBufferSize = platform::kReadBufferSize;
-constexpr long long kAhead = platform::kPrefetchAhead;
 
 // A file of size bytes read count bytes at a time. reads_ahead: whether Windows reads it ahead
 // on a thread of its own (any file larger than a buffer); Linux reads ahead only what is not
@@ -84,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"ReadsLongerThanABuffer", 3 * (1 << 20) + 7, 100000, true}),
     [](const ::testing::TestParamInfo<ReadCase>& row) { return std::string(row.param.name); });
 
-// The system's reads succeed GetParam() times, then fail: every read is a buffer.
+// The system's reads succeed GetParam() times, then fail: every read of a file with a seam is
+// the reader's, a buffer at a time.
 class FileStreamReadErrorTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(FileStreamReadErrorTest, IsAnErrorWhereverItHappens) {
@@ -125,29 +122,28 @@ TEST(FileStreamShrink, AFileCutWhileReadIsAnError) {
   }
 }
 
-// While the caller works on its first KiB, the system is asked for the file far ahead of it;
-// however slowly the caller goes, what is asked stays within a bound ahead of it.
-TEST_F(ConcurrencyFileStream, FileIsAskedForAheadOfTheCallerWithinABound) {
-  const std::string data = PatternString(2 * kAhead, 1);
+TEST_F(ConcurrencyFileStream, FileIsReadAheadOfTheCallerWithinAFixedRing) {
+  const std::string data = PatternString(16 * kMiB, 1);
   const std::string path = dir_.Write("ahead.bin", data);
   auto stream = Open(path);
   char block[1024];
   ASSERT_EQ(stream->Read(block, sizeof block), 1024);
-  EXPECT_TRUE(WaitForPrefetch([](const PrefetchLog& l) { return l.asked_to >= kAhead; }))
-      << "the file was asked for only to " << AskedTo();
+  EXPECT_TRUE(WaitFor([](const SeamLog& l) { return l.calls >= 2; }))
+      << "nothing more is read while the caller works on its first KiB";
 
+  // However slowly the caller goes, the reader stays within a few MiB of it.
   long long got = 1024, furthest_ahead = 0;
   bool same = std::memcmp(block, data.data(), 1024) == 0;
   for (;;) {
     const int n = stream->Read(block, sizeof block);
-    furthest_ahead = std::max(furthest_ahead, AskedTo() - got);
+    furthest_ahead = std::max(furthest_ahead, SystemBytes() - got);
     if (n == 0) break;
     same = same && std::memcmp(block, data.data() + got, static_cast<size_t>(n)) == 0;
     got += n;
   }
   EXPECT_EQ(got, static_cast<long long>(data.size()));
   EXPECT_TRUE(same) << "bytes out of order";
-  EXPECT_LE(furthest_ahead, kAhead + kBufferSize);
+  EXPECT_LE(furthest_ahead, 4 * kMiB);
   EXPECT_EQ(stream->Read(block, sizeof block), 0) << "the end stays the end";
 }
 
@@ -161,29 +157,31 @@ void PrintTo(const StopCase& c, std::ostream* os) { *os << c.label; }
 class ConcurrencyFileStreamStop : public ConcurrencyFileStream,
                                   public ::testing::WithParamInterface<StopCase> {};
 
-// Destroyed while its prefetch waits on the system (held here), the stream waits for that one
-// request and no more: when it is gone, no request of it is under way, and it has not asked
-// for the file to its end.
-TEST_P(ConcurrencyFileStreamStop, DestroyedPartWayJoinsItsPrefetchAfterOneRequest) {
-  const std::string data = PatternString(2 * kAhead, 3);
+// Destroyed while its reader waits in a read of the disk (held here), the stream waits for
+// that one read and no more: it does not go on to the end of the file, and when it is gone,
+// no read of it is under way.
+TEST_P(ConcurrencyFileStreamStop, DestroyedPartWayJoinsItsReaderAfterOneRead) {
+  const std::string data = PatternString(16 * kMiB, 3);
   const std::string path = dir_.Write("stopped.bin", data);
   const long long read_first = GetParam().read_first;
   {
-    std::lock_guard<std::mutex> lock(prefetches_.mutex);
-    prefetches_.hold_from = read_first;  // past the first request, at the caller
+    std::lock_guard<std::mutex> lock(log_.mutex);
+    log_.hold_from = read_first;  // what the caller reads is never held
   }
   auto stream = Open(path);
   std::vector<char> block(static_cast<size_t>(read_first) + 1);
-  ASSERT_EQ(stream->Read(block.data(), static_cast<int>(read_first)), read_first);
-  EXPECT_TRUE(std::memcmp(block.data(), data.data(), static_cast<size_t>(read_first)) == 0);
-  ASSERT_TRUE(WaitForPrefetch([](const PrefetchLog& l) { return l.held > 0; }))
-      << "the system was never asked for the file past the caller";
+  if (read_first > 0) {
+    ASSERT_EQ(stream->Read(block.data(), static_cast<int>(read_first)), read_first);
+    EXPECT_TRUE(std::memcmp(block.data(), data.data(), static_cast<size_t>(read_first)) == 0);
+  }
+  ASSERT_TRUE(WaitFor([](const SeamLog& l) { return l.held > 0; }))
+      << "the reader never read on from where the caller is";
 
   std::mutex m;
   std::condition_variable cv;
   bool destroying = false;
   long in_flight_after = -1;
-  long long asked_after = -1;
+  long long bytes_after = -1;
   std::thread destroyer([&] {
     {
       std::lock_guard<std::mutex> lock(m);
@@ -191,84 +189,28 @@ TEST_P(ConcurrencyFileStreamStop, DestroyedPartWayJoinsItsPrefetchAfterOneReques
     }
     cv.notify_all();
     stream.reset();
-    std::lock_guard<std::mutex> lock(prefetches_.mutex);
-    in_flight_after = prefetches_.in_flight;
-    asked_after = prefetches_.asked_to;
+    std::lock_guard<std::mutex> lock(log_.mutex);
+    in_flight_after = log_.in_flight;
+    bytes_after = log_.bytes;
   });
   {
     std::unique_lock<std::mutex> lock(m);
     cv.wait(lock, [&] { return destroying; });
   }
   {
-    std::lock_guard<std::mutex> lock(prefetches_.mutex);
-    prefetches_.released = true;
+    std::lock_guard<std::mutex> lock(log_.mutex);
+    log_.released = true;
   }
-  prefetches_.changed.notify_all();
+  log_.changed.notify_all();
   destroyer.join();
-  EXPECT_EQ(in_flight_after, 0) << "a request still under way after the stream was destroyed";
-  EXPECT_LT(asked_after, static_cast<long long>(data.size())) << "asked to the end first";
+  EXPECT_EQ(in_flight_after, 0) << "a read still under way after the stream was destroyed";
+  EXPECT_LT(bytes_after, static_cast<long long>(data.size())) << "read to the end first";
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadFirst, ConcurrencyFileStreamStop,
                          ::testing::Values(StopCase{"OneByte", 1}, StopCase{"OneKiB", 1024},
                                            StopCase{"OneMiB", kMiB}),
                          [](const ::testing::TestParamInfo<StopCase>& p) { return p.param.label; });
-
-bool RefusedPrefetch(TFileStream::SystemHandle, std::int64_t, std::int64_t) { return false; }
-
-// A system that cannot be asked ahead (or a file system that will not be) is asked once; the
-// caller then reads the file alone, whole and in order.
-TEST_F(ConcurrencyFileStream, PrefetchRefusedLeavesTheFileToTheCallersReads) {
-  prefetches_.prefetch = &RefusedPrefetch;
-  const auto bytes = PatternBytes(4 * kMiB + 5, 8);
-  const std::string path = dir_.Write("refused.bin", bytes);
-  {
-    auto stream = Open(path);
-    EXPECT_TRUE(ReadToEnd(*stream, 1024) == bytes);
-  }
-  std::lock_guard<std::mutex> lock(prefetches_.mutex);
-  EXPECT_EQ(prefetches_.calls, 1) << "asked again after the system said no";
-}
-
-// The system's reads fail once, at the read given, and then succeed again, as a disk's
-// passing fault may.
-std::atomic<int> g_reads_before_the_fault{0};
-
-TFileStream::ReadResult PassingFaultRead(TFileStream::SystemHandle file, void* buffer,
-                                         unsigned long count) {
-  if (g_reads_before_the_fault.fetch_sub(1) == 0) return {-1, testing_support::kReadFailure};
-  return TFileStream::SystemRead(file, buffer, count);
-}
-
-class FileStreamPassingFaultTest : public ::testing::TestWithParam<int> {};
-
-// Bytes after a failed read are no part of the file's digest: every later Read fails too.
-TEST_P(FileStreamPassingFaultTest, AFailedReadFailsForGood) {
-  TempDir folder;
-  const std::string path = folder.Write("fault.bin", PatternBytes(20 * kBufferSize, 5));
-  g_reads_before_the_fault = GetParam();
-  testing_support::ScopedReadFunction seam(&PassingFaultRead);
-  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
-  unsigned char part[1024];
-  std::int64_t delivered = 0;
-  try {
-    while (const int n = stream.Read(part, sizeof part)) delivered += n;
-    FAIL() << "read to the end";
-  } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), path + ": " + ReadFailureReason());
-  }
-  EXPECT_EQ(delivered, std::int64_t{GetParam()} * kBufferSize);
-  for (int again = 0; again < 3; again++) {
-    try {
-      const int n = stream.Read(part, sizeof part);
-      ADD_FAILURE() << "a Read after the failure gave " << n << " bytes";
-    } catch (const EReadError& e) {
-      EXPECT_EQ(e.Message(), path + ": " + ReadFailureReason());
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(ReadsBefore, FileStreamPassingFaultTest, ::testing::Values(0, 1, 9));
 
 // Two hundred digests at once each have a stream, and a reader, of their own.
 TEST_F(ConcurrencyFileStream, TwoHundredStreamsAtOnceEachReadTheirFileInOrder) {

@@ -1,6 +1,6 @@
-// The file stream on POSIX: a read error at any offset, reads interrupted by signals (EINTR),
-// a FIFO read as its writer gives, which files are read ahead (only those not in the page
-// cache), and a file not in memory brought in ahead of the caller, by the prefetch alone.
+// The file stream on POSIX: a read error met ahead of the caller at any offset, reads
+// interrupted by signals (EINTR), a FIFO read as its writer gives, and which files are read
+// ahead: only those not in the page cache.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -9,10 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -20,7 +18,6 @@
 #include <vector>
 
 #include "platform/FileStream.h"
-#include "platform/ReadAhead.h"
 #include "platform/SysUtils.h"
 #include "platform/posix/PosixError.h"
 #include "tests/support/FileStreamReadLog.h"
@@ -33,7 +30,6 @@ using testing_support::ConcurrencyFileStream;
 using testing_support::kMiB;
 using testing_support::PatternString;
 using testing_support::ReadGate;
-using testing_support::ReadToEnd;
 using testing_support::TempDir;
 
 struct FailureCase {
@@ -238,58 +234,6 @@ bool DropFromPageCache(const std::string& path) {
   }
   ::close(fd);
   return dropped;
-}
-
-// The fraction of path's pages from offset, length bytes, that are in the page cache, or -1.
-double Resident(const std::string& path, long long offset, long long length) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return -1;
-  double in = -1;
-  const long long page = ::sysconf(_SC_PAGESIZE);
-  const long long from = offset / page * page;
-  const size_t len = static_cast<size_t>(offset + length - from);
-  void* map = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(from));
-  if (map != MAP_FAILED) {
-    std::vector<unsigned char> pages((len + page - 1) / page);
-    if (::mincore(map, len, pages.data()) == 0) {
-      in = static_cast<double>(
-               std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; })) /
-           static_cast<double>(pages.size());
-    }
-    ::munmap(map, len);
-  }
-  ::close(fd);
-  return in;
-}
-
-// True once fn holds, polled; false after a minute: a fault, not a slow disk.
-bool Eventually(const std::function<bool()>& fn) {
-  for (int i = 0; i < 6000; i++) {
-    if (fn()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-constexpr long long kAhead = platform::kPrefetchAhead;
-
-// A file not in memory is in memory ahead of the caller before it gets there: the system
-// (the real one, seen through mincore) brings the file far past what the caller has read,
-// and no further than the bound past it.
-TEST(FileStreamColdFile, IsInMemoryAheadOfTheCallerWithinABound) {
-  TempDir dir;
-  const std::string path = dir.Write("cold.bin", PatternString(2 * kAhead, 9));
-  if (!DropFromPageCache(path)) GTEST_SKIP() << "the page cache kept the file";
-  TFileStream stream(path, fmOpenRead | fmShareDenyNone);
-  std::vector<char> part(kMiB);
-  ASSERT_EQ(stream.Read(part.data(), static_cast<int>(part.size())), kMiB);
-  EXPECT_TRUE(stream.ReadsAhead());
-  // The last request's part before the bound, long before the caller needs it.
-  const long long last = kAhead - platform::kPrefetchSize;
-  EXPECT_TRUE(Eventually([&] { return Resident(path, last, platform::kPrefetchSize) == 1.0; }))
-      << "the file past the caller is not in memory: " << Resident(path, last, kMiB);
-  EXPECT_EQ(Resident(path, kMiB + kAhead, kAhead - kMiB), 0.0) << "asked past the bound";
-  EXPECT_EQ(ReadToEnd(stream, 1024).size(), static_cast<size_t>(2 * kAhead - kMiB));
 }
 
 class ConcurrencyFileStreamPageCache : public ::testing::TestWithParam<bool> {};

@@ -1,5 +1,4 @@
-// The file stream on POSIX: open and read, the parts ahead asked for by the layer's prefetch
-// (platform/ReadAhead).
+// The file stream on POSIX: open and read, read ahead by the layer's ring (platform/ReadAhead).
 #include "platform/FileStream.h"
 
 #include <fcntl.h>
@@ -10,8 +9,13 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "platform/ReadAhead.h"
 #include "platform/ShownNames.h"
@@ -80,21 +84,15 @@ class PosixSource : public platform::FileSource {
     return ReadOnce(fd_, buffer, count);
   }
 
-  // What the page cache holds is read here, without waiting on the disk; a file not wholly in
-  // memory at its first read is read ahead from the start. A test's read seam cannot tell
-  // what is in memory, so with one the prefetch starts at once.
+  // What the page cache holds is read here, straight into the caller's cache; a file not
+  // wholly in memory at its first read is read ahead from the start. A test's read seam
+  // cannot tell what is in memory, so with one the reader starts at once.
   long ReadHere(void* buffer, unsigned long count, std::int64_t taken) override {
     if (taken == 0 && InPageCache(fd_, 0, size_) == 0) return kReadAhead;
     if (platform::CurrentReadFunction() != &TFileStream::SystemRead) return kReadAhead;
     const long n = CachedRead(fd_, buffer, count);
     return n >= 0 ? n : kReadAhead;
   }
-
-  // The kernel's own readahead stays on (SEQUENTIAL, from the open): what the prefetch asked
-  // for carries no readahead mark, so the reads find it without starting more, and when the
-  // prefetch falls behind (its thread waiting for a core) the reads get the kernel's large
-  // windows rather than the disk a request a read.
-  TFileStream::SystemHandle PrefetchHandle() override { return fd_; }
 
   bool Shrunk(std::int64_t size) override { return ::Shrunk(fd_, size); }
 
@@ -133,12 +131,6 @@ TFileStream::ReadResult TFileStream::SystemRead(SystemHandle file, void* buffer,
                                                 unsigned long count) {
   const long n = ::read(static_cast<int>(file), buffer, count);
   return {n, n < 0 ? errno : 0};
-}
-
-// The kernel starts the reads and returns: the pages come while the caller hashes.
-bool TFileStream::SystemPrefetch(SystemHandle file, std::int64_t offset, std::int64_t count) {
-  return ::posix_fadvise(static_cast<int>(file), static_cast<off_t>(offset),
-                         static_cast<off_t>(count), POSIX_FADV_WILLNEED) == 0;
 }
 
 std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiString& path) {

@@ -1,15 +1,15 @@
 // The file stream on Win32: CreateFileW by the name as the system holds it, in its literal form
-// (platform/win32/Win32LongPath), and ReadFile, the parts ahead asked for by the layer's
-// prefetch (platform/ReadAhead), as on POSIX.
+// (platform/win32/Win32LongPath), and ReadFile, read ahead by the layer's ring
+// (platform/ReadAhead), as on POSIX.
 #include "platform/FileStream.h"
 
 #include "platform/ReadAhead.h"
 #include "platform/ShownNames.h"
 
 // The system's headers come in by Win32Headers.h, after the layer's: it says why.
-#include <algorithm>
-#include <cstdint>
-#include <memory>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -48,10 +48,7 @@ class Win32Source : public platform::FileSource {
  public:
   Win32Source(const AnsiString& path, HANDLE file, std::int64_t size)
       : path_(platform::ShownName(path)), file_(file), size_(size) {}
-  ~Win32Source() override {
-    if (prefetch_ != INVALID_HANDLE_VALUE) CloseHandle(prefetch_);
-    CloseHandle(file_);
-  }
+  ~Win32Source() override { CloseHandle(file_); }
   Win32Source(const Win32Source&) = delete;
   Win32Source& operator=(const Win32Source&) = delete;
 
@@ -60,24 +57,14 @@ class Win32Source : public platform::FileSource {
   }
 
   // A file that fits in one buffer is read here; a larger one is read ahead from its first
-  // read on, so that the disk is read while the caller hashes. With a test's read seam, the
-  // prefetch starts at once, as on POSIX.
+  // read on, so that the disk is read while the caller hashes. With a test's read seam, every
+  // read of a file is the reader's, as on POSIX.
   long ReadHere(void* buffer, unsigned long count, std::int64_t) override {
     const TFileStream::ReadFunction read = platform::CurrentReadFunction();
     if (size_ > platform::kReadBufferSize || read != &TFileStream::SystemRead) return kReadAhead;
     const TFileStream::ReadResult got = read(SystemHandleOf(file_), buffer, count);
     if (got.bytes < 0) throw Win32Error<EReadError>(path_, static_cast<unsigned long>(got.error));
     return got.bytes;
-  }
-
-  // A handle of its own, on the same file (not on its name, which may now be another's): reads
-  // at an offset on the stream's handle would move the caller's file pointer and wait for its
-  // reads.
-  TFileStream::SystemHandle PrefetchHandle() override {
-    prefetch_ =
-        ReOpenFile(file_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                   FILE_FLAG_SEQUENTIAL_SCAN);
-    return prefetch_ == INVALID_HANDLE_VALUE ? 0 : SystemHandleOf(prefetch_);
   }
 
   bool Shrunk(std::int64_t size) override { return ::Shrunk(file_, size); }
@@ -90,7 +77,6 @@ class Win32Source : public platform::FileSource {
   const AnsiString path_;
   const HANDLE file_;
   const std::int64_t size_;
-  HANDLE prefetch_ = INVALID_HANDLE_VALUE;
 };
 
 // The system's slim lock and condition variables: a hand-off stays in user space when no one
@@ -126,28 +112,6 @@ TFileStream::ReadResult TFileStream::SystemRead(SystemHandle file, void* buffer,
   // A pipe whose writer has gone has ended, as a file does.
   if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return {0, 0};
   return {-1, static_cast<std::int64_t>(error)};
-}
-
-// Windows has no call that only starts the reads: the parts are read, a piece at a time, into
-// a buffer of the prefetching thread's, which brings them into the system's cache.
-bool TFileStream::SystemPrefetch(SystemHandle file, std::int64_t offset, std::int64_t count) {
-  constexpr DWORD kPiece = 256 * 1024;
-  thread_local std::unique_ptr<unsigned char[]> piece;
-  if (!piece) piece.reset(new (std::nothrow) unsigned char[kPiece]);
-  if (!piece) return false;
-  for (std::int64_t done = 0; done < count;) {
-    OVERLAPPED at{};
-    const auto where = static_cast<std::uint64_t>(offset + done);
-    at.Offset = static_cast<DWORD>(where);
-    at.OffsetHigh = static_cast<DWORD>(where >> 32);
-    const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(count - done, kPiece));
-    DWORD got = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(file), piece.get(), want, &got, &at) || got == 0) {
-      return false;
-    }
-    done += got;
-  }
-  return true;
 }
 
 std::unique_ptr<platform::ReadAheadStream> platform::OpenFileStream(const AnsiString& path) {

@@ -1,14 +1,12 @@
 // The read-ahead tests' fixture, shared by the cases every system runs (tests/test_FileStream.cpp)
 // and the POSIX ones (tests/test_FileStreamPosix.cpp): every system read the streams make is
-// logged through the read seam, and a read from a chosen offset on can be held; every prefetch
-// is logged through the prefetch seam, and one from a chosen offset on can be held.
+// logged through the read seam, and a read from a chosen offset on can be held.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -64,73 +62,15 @@ inline TFileStream::ReadResult LoggedRead(TFileStream::SystemHandle file, void* 
   return read;
 }
 
-// Every prefetch the streams ask for, through the seam; one at an offset from hold_from on
-// waits until released. The tests that hold prefetch one file.
-struct PrefetchLog {
-  std::mutex mutex;
-  std::condition_variable changed;
-  long calls = 0;
-  long in_flight = 0;
-  long held = 0;
-  long long asked_to = 0;  // the furthest end asked for
-  long long hold_from = -1;
-  bool released = false;
-  // The prefetch the log goes on to.
-  TFileStream::PrefetchFunction prefetch = &TFileStream::SystemPrefetch;
-};
-
-inline PrefetchLog*& LogOfPrefetches() {
-  static PrefetchLog* log = nullptr;
-  return log;
-}
-
-inline bool LoggedPrefetch(TFileStream::SystemHandle file, std::int64_t offset,
-                           std::int64_t count) {
-  PrefetchLog& log = *LogOfPrefetches();
-  {
-    std::unique_lock<std::mutex> lock(log.mutex);
-    ++log.calls;
-    ++log.in_flight;
-    if (log.hold_from >= 0 && offset >= log.hold_from) {
-      ++log.held;
-      log.changed.notify_all();
-      log.changed.wait(lock, [&log] { return log.released; });
-    }
-  }
-  const bool asked = log.prefetch(file, offset, count);
-  {
-    std::lock_guard<std::mutex> lock(log.mutex);
-    --log.in_flight;
-    if (asked && offset + count > log.asked_to) log.asked_to = offset + count;
-  }
-  log.changed.notify_all();
-  return asked;
-}
-
 class ConcurrencyFileStream : public ::testing::Test {
  protected:
   void SetUp() override {
     LogOfReads() = &log_;
-    LogOfPrefetches() = &prefetches_;
     TFileStream::SetReadFunctionForTesting(&LoggedRead);
-    TFileStream::SetPrefetchFunctionForTesting(&LoggedPrefetch);
   }
   void TearDown() override {
     TFileStream::SetReadFunctionForTesting(nullptr);
-    TFileStream::SetPrefetchFunctionForTesting(nullptr);
     LogOfReads() = nullptr;
-    LogOfPrefetches() = nullptr;
-  }
-
-  // As WaitFor, of the prefetch log.
-  bool WaitForPrefetch(const std::function<bool(const PrefetchLog&)>& done) {
-    std::unique_lock<std::mutex> lock(prefetches_.mutex);
-    return prefetches_.changed.wait_for(lock, std::chrono::seconds(60),
-                                        [&] { return done(prefetches_); });
-  }
-  long long AskedTo() {
-    std::lock_guard<std::mutex> lock(prefetches_.mutex);
-    return prefetches_.asked_to;
   }
 
   // Waits until done holds of the log. False means it never came: the waiting is generous,
@@ -149,7 +89,6 @@ class ConcurrencyFileStream : public ::testing::Test {
   }
 
   SeamLog log_;
-  PrefetchLog prefetches_;
   TempDir dir_;
 };
 
