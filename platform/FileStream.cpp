@@ -9,7 +9,7 @@ std::atomic<TFileStream::ReadFunction> g_read_function{&TFileStream::SystemRead}
 
 TFileStream::TFileStream(const AnsiString& path, std::uint16_t mode) {
   if ((mode & 0x0003) != fmOpenRead) {
-    throw EFOpenError(platform::ShownName(path) + ": only reading is supported");
+    throw EFOpenError(platform::ShownName(path) + ": 只能以读取方式打开。");
   }
   stream_ = platform::OpenFileStream(path).release();
 }
