@@ -47,4 +47,12 @@ bool WaitUntil(const std::function<bool()>& cond, int timeout_ms) {
   }
 }
 
+void Collect(const platform::LayoutObject& parent, std::vector<Placed>& out) {
+  for (const auto& child : parent.children) {
+    if (child.class_name == "TPopupMenu" || child.class_name == "TMenuItem") continue;
+    out.push_back({&child, &parent});
+    Collect(child, out);
+  }
+}
+
 }  // namespace testing_support

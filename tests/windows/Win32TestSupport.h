@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FormReader.h"
 #include "platform/Forms.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ReferenceDigest.h"
@@ -26,5 +27,12 @@ bool WaitUntil(const std::function<bool()>& cond, int timeout_ms = 20000);
 // UTF-8 to UTF-16 and back, for the tests' own system calls (the layer's converter is under test).
 std::wstring Wide(const std::string& utf8);
 std::string Utf8(const std::wstring& w);
+
+// The layout's objects that are controls, each with the object that encloses it.
+struct Placed {
+  const platform::LayoutObject* object;
+  const platform::LayoutObject* parent;
+};
+void Collect(const platform::LayoutObject& parent, std::vector<Placed>& out);
 
 }  // namespace testing_support

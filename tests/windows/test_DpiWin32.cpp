@@ -18,6 +18,9 @@
 
 namespace {
 
+using testing_support::Collect;
+using testing_support::Placed;
+
 using testing_support::IntOf;
 using testing_support::PropertyOf;
 using testing_support::Wide;
@@ -26,18 +29,6 @@ constexpr UINT kDpiChanged = 0x02E0;        // WM_DPICHANGED
 constexpr UINT kGetDpiScaledSize = 0x02E4;  // WM_GETDPISCALEDSIZE
 
 int At(int value, int dpi) { return MulDiv(value, dpi, 96); }
-
-struct Placed {
-  const platform::LayoutObject* object;
-  const platform::LayoutObject* parent;
-};
-void Collect(const platform::LayoutObject& parent, std::vector<Placed>& out) {
-  for (const auto& child : parent.children) {
-    if (child.class_name == "TPopupMenu" || child.class_name == "TMenuItem") continue;
-    out.push_back({&child, &parent});
-    Collect(child, out);
-  }
-}
 
 RECT InParent(HWND w) {
   RECT r{};

@@ -32,6 +32,9 @@
 
 namespace {
 
+using testing_support::Collect;
+using testing_support::Placed;
+
 using testing_support::MakeProgramWindows;
 using testing_support::Utf8;
 using testing_support::Wide;
@@ -44,19 +47,6 @@ TForm* FormOf(const std::string& resource) {
 using testing_support::IntOf;
 using testing_support::PropertyOf;
 using testing_support::ResultLine;
-
-// The layout's objects that are controls, each with the object that encloses it.
-struct Placed {
-  const platform::LayoutObject* object;
-  const platform::LayoutObject* parent;
-};
-void Collect(const platform::LayoutObject& parent, std::vector<Placed>& out) {
-  for (const auto& child : parent.children) {
-    if (child.class_name == "TPopupMenu" || child.class_name == "TMenuItem") continue;
-    out.push_back({&child, &parent});
-    Collect(child, out);
-  }
-}
 
 std::wstring TextOf(HWND w) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
