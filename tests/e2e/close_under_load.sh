@@ -2,7 +2,7 @@
 # Closing the real program while twenty file jobs run: each dropped through a real XDND drag,
 # two of a 64 GiB sparse file (hashing all the while) and eighteen of a FIFO no one writes
 # (waiting all the while; jobs that burned the CPU all at once would only slow the drags).
-# Each drop gives the process a thread; then the window is closed with Alt+F4. The process
+# Each drop gives the process a thread of its own; then the window is closed with Alt+F4. The process
 # must end, well within a guard against a hang, with status 0 and nothing on stderr; the
 # time it took is logged. (ConcurrencyCloseUnderLoad repeats the close fifty times, in fresh
 # processes of the test binary.)
@@ -18,7 +18,6 @@ truncate -s 64G "$big" || e2e_fail "cannot create a sparse file in $E2E_WORK"
 fifo="$E2E_WORK/no writer"
 mkfifo "$fifo" || e2e_fail "cannot make a FIFO in $E2E_WORK"
 
-threads() { ls "/proc/$APP_PID/task" 2>/dev/null | wc -l; }
 copies() { grep -c '^drag ended: copy' "$E2E_WORK/$1.out"; }
 # wait_drops SOURCE N: until N of the drags from SOURCE have ended in a copy.
 wait_drops() {
@@ -35,7 +34,7 @@ big_wid="$DRAG_WID"
 e2e_start_dragsource source-fifo --at 1020,240 "$fifo"
 fifo_wid="$DRAG_WID"
 sleep 0.5
-before="$(threads)"
+before="$(e2e_threads)"
 for i in $(seq 1 "$JOBS"); do
   if [ $((i % 10)) -eq 1 ]; then src=source-big wid="$big_wid"; else src=source-fifo wid="$fifo_wid"; fi
   n=$(($(copies "$src") + 1))
@@ -43,14 +42,18 @@ for i in $(seq 1 "$JOBS"); do
   wait_drops "$src" "$n" || e2e_fail "drop $i was not taken: $(tail -n 3 "$E2E_WORK/$src.out")"
 done
 # A drop's job starts once the window has handled the drop, which a loaded machine (or a
-# sanitizer) may delay past the drag's end: the threads are counted until all are there.
-deadline=$((SECONDS + 30))
-while running=$(($(threads) - before)); [ "$running" -lt "$JOBS" ] && [ "$SECONDS" -le "$deadline" ]; do
+# sanitizer) may delay past the drag's end: the threads are counted until all are there. A
+# file read ahead may add a reader thread of its own, so the count is a floor; the two jobs
+# of the big file are checked exactly by what they hold open.
+deadline=$((SECONDS + 60))
+while running=$(($(e2e_threads) - before)); big_open=$(e2e_opened "$big")
+  { [ "$running" -lt "$JOBS" ] || [ "$big_open" -ne 2 ]; } && [ "$SECONDS" -le "$deadline" ]; do
   sleep 0.2
 done
 e2e_shot running >/dev/null
-e2e_log "$running more threads than before the drops"
+e2e_log "$running more threads of the program's own than before the drops; the big file open $big_open times"
 [ "$running" -ge "$JOBS" ] || e2e_fail "only $running jobs run, expected $JOBS"
+[ "$big_open" -eq 2 ] || e2e_fail "the big file is open $big_open times, expected 2 (one per job)"
 e2e_stop_helpers
 
 # As e2e_close_app does, with the time taken from the key press on.

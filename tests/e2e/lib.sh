@@ -405,8 +405,21 @@ e2e_start_dragsource() {
   DRAG_WID="$(e2e_wait_window "^$title\$" 20)" || e2e_fail "the drag source did not appear"
 }
 
-# e2e_threads: how many threads quillmere has now. Each job runs on a thread of its own.
-e2e_threads() { ls "/proc/$APP_PID/task" 2>/dev/null | wc -l; }
+# e2e_threads: how many threads of its own quillmere has now. Each job runs on a thread of
+# its own, named after the program as every thread it starts is; Qt's and GLib's threads carry
+# names of their own, and Qt's pooled ones come and go by themselves, so counting every thread
+# would drift.
+e2e_threads() {
+  cat /proc/"$APP_PID"/task/*/comm 2>/dev/null | grep -cxF -- "$(basename "$QM_BIN" | cut -c1-15)" || true
+}
+
+# e2e_opened FILE: how many descriptors quillmere holds on FILE (a file job holds its file
+# while it runs).
+e2e_opened() {
+  local fd n=0
+  for fd in /proc/"$APP_PID"/fd/*; do [ "$(readlink "$fd")" = "$1" ] && n=$((n + 1)); done
+  echo "$n"
+}
 
 # e2e_wait_no_job IDLE [SECONDS]: until quillmere has no more threads than IDLE, a count
 # e2e_threads took while no job ran: every job started since has ended. SECONDS (default 60)
