@@ -30,76 +30,15 @@
 # Environment: WINEPREFIX, QM_WINE (the Wine loader).
 set -euo pipefail
 exe="$1" dragsource="$2" wintext="$3" work="$4" mode="${5:-}" names_locale="${6:-}"
-wine="${QM_WINE:-/usr/lib/wine/wine64}"
-mkdir -p "$work"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$work/failure.png" 2>/dev/null || true
-  exit 1
-}
-log() { echo "e2e: $*"; }
-
-if [ -z "${QM_E2E_INSIDE:-}" ]; then
-  QM_E2E_INSIDE=1 QM_XVFB_SCREEN=1280x1024x24 exec \
-    bash "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb-session.sh" "$0" "$@"
-fi
-
-app_pid=""
-# Only the program and the helpers started here: the prefix's server may serve other tests at
-# the same time.
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  e2e_stop_helpers || true
-}
-trap cleanup EXIT
-
-# Waits, the layouts' coordinates and the md5sum oracle, shared with the Linux end-to-end runs.
-# shellcheck source=tests/e2e/lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
-
-main_caption="Quillmere 1.0 Build 100308 - Vantrelle      "
-main_window() { xdotool search --onlyvisible --name "^Quillmere 1.0" | head -1; }
-
 # The texts of the window with that caption, as the system holds them (qm_wintext's lines:
 # class, a tab, the text with CR and LF escaped).
 texts_of() { "$wine" "$wintext" "$1"; }
 # The main window's edit boxes in creation order: 1 the results list, 2 the name box, 3 the
 # string box.
 edit_text() { texts_of "$main_caption" | awk -F'\t' -v n="$1" '$1 == "Edit" && ++i == n { print $2 }'; }
-
-# The screen position of a window's client area. (xdotool's getwindowgeometry counts a window
-# manager's frame twice.)
-origin_of() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-    END { print x, y }'
-}
-
-# Starts the program under the locale $1 and waits for its window.
-start_app() {
-  LC_ALL="$1" "$wine" "$exe" &
-  app_pid=$!
-  wait_for 90 main_window || fail "the main window did not appear"
-  # Wine maps the window before its first paint; the list must answer before it is driven.
-  wait_for 30 texts_of "$main_caption" || fail "the main window does not answer"
-  sleep 0.5
-  read -r X Y < <(origin_of "$(main_window)")
-  log "main window at $X,$Y under $1"
-}
-
-# Closes the main window and checks that the program ends with exit code 0.
-close_app() {
-  xdotool windowactivate --sync "$(main_window)" key alt+F4
-  wait_for 30 ended "$app_pid" || fail "the program did not end when its window closed"
-  local code=0
-  wait "$app_pid" || code=$?
-  app_pid=""
-  [ "$code" -eq 0 ] || fail "exit code $code after $1"
-}
-
-# Clicks at client coordinates of the main window ($1, $2), with button $3 (default 1).
-click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click "${3:-1}"; }
+window_answers() { texts_of "$main_caption"; }
+# shellcheck source=tests/windows/exe_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/exe_lib.sh" e2e "$0" "$@"
 
 # The number of lines in the results list (each ends with CR LF; an escaped backslash is set
 # aside first, so that a path's "\\r" is not taken for a break).

@@ -13,62 +13,14 @@
 # Environment: WINEPREFIX, QM_WINE (the Wine loader).
 set -euo pipefail
 exe="$1" probe="$2" work="$3"
-wine="${QM_WINE:-/usr/lib/wine/wine64}"
-mkdir -p "$work"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$work/failure.png" 2>/dev/null || true
-  exit 1
-}
-log() { echo "e2e-long: $*"; }
-
-if [ -z "${QM_E2E_INSIDE:-}" ]; then
-  QM_E2E_INSIDE=1 QM_XVFB_SCREEN=1280x1024x24 exec \
-    bash "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb-session.sh" "$0" "$@"
-fi
-
-app_pid=""
 probe_pid=""
-cleanup() {
-  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null || true
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  e2e_stop_helpers || true
-}
-trap cleanup EXIT
-
-# shellcheck source=tests/e2e/lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
-
-main_caption="Quillmere 1.0 Build 100308 - Vantrelle      "
-main_window() { xdotool search --onlyvisible --name "^Quillmere 1.0" | head -1; }
-origin_of() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-    END { print x, y }'
-}
-click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click "${3:-1}"; }
+cleanup_more() { [ -z "$probe_pid" ] || kill "$probe_pid" 2>/dev/null; }
 # The main window's edit boxes: 1 the results list, 2 the name box, 3 the string box.
 edit_text() { "$wine" "$probe" "$main_caption" text "$1"; }
 answers() { "$wine" "$probe" "$main_caption" probe 0.1 | grep -q 'answers=[1-9]'; }
-
-start_app() {
-  LC_ALL=zh_CN.UTF-8 "$wine" "$exe" &
-  app_pid=$!
-  wait_for 90 main_window || fail "the main window did not appear"
-  wait_for 30 answers || fail "the main window does not answer"
-  sleep 0.5
-  read -r X Y < <(origin_of "$(main_window)")
-}
-
-close_app() {
-  xdotool windowactivate --sync "$(main_window)" key alt+F4
-  wait_for 60 ended "$app_pid" || fail "the program did not end when its window closed"
-  local code=0
-  wait "$app_pid" || code=$?
-  app_pid=""
-  [ "$code" -eq 0 ] || fail "exit code $code"
-}
+window_answers() { answers; }
+# shellcheck source=tests/windows/exe_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/exe_lib.sh" e2e-long "$0" "$@"
 
 # probe_during SECONDS NAME: probes in the background for SECONDS; probe_done waits for it and
 # records its line under NAME.
@@ -112,7 +64,7 @@ open(path, "w", encoding="utf-8").write("".join(parts)[:n])
 EOF
     digest="$(iconv -f UTF-8 -t GBK <"$text" | md5sum | cut -c1-32 | tr a-f A-F)"
 
-    start_app
+    start_app zh_CN.UTF-8
     xclip -selection clipboard -i <"$text" >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     sleep 0.5
@@ -157,7 +109,7 @@ EOF
       fail "$name: 复制 gave $(wc -c <"$work/copied.txt") bytes, not the line's $(wc -c <"$work/want.txt")"
     import -window root "$work/$name.png" || true
     log "$name: digest $digest, the line and its copy whole"
-    close_app
+    close_app "$name"
     rm -f "$text" "$work/copied.txt" "$work/want.txt"
   done
 done
