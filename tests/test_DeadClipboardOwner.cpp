@@ -132,12 +132,13 @@ Paste Measure(DeadOwner& owner, QWidget* box, bool middle) {
 class DeadClipboardOwner : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    // Disabled where the suite runs offscreen; CTest runs it in an X session of its own.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-      GTEST_SKIP() << "needs an X server (run by CTest in an X session of its own)";
+      GTEST_FAIL() << "needs an X server: run it as x11_dead_clipboard_owner";
   }
 };
 
-TEST_P(DeadClipboardOwner, AskedNoMoreThanByAPlainLineEdit) {
+TEST_P(DeadClipboardOwner, DISABLED_AskedNoMoreThanByAPlainLineEdit) {
   const bool middle = GetParam();
   ProgramWindows windows;
   QLineEdit plain;
