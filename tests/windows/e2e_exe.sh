@@ -51,17 +51,12 @@ no_window() { ! xdotool search --onlyvisible --name "$1"; }
 first_box() { texts_of 'MD5值比较' | awk -F'\t' '$1 == "Edit" { print $2; exit }'; }
 first_box_is() { [ "$(first_box)" = "$1" ]; }
 
-# Selects the whole results list and copies it with the popup menu's 复制 (its second entry);
-# prints what the X clipboard then holds.
+# Copies the whole results list with 复制, trying again until something is copied; prints what
+# the X clipboard then holds.
 copy_list() {
   local copied="" attempt
   for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    printf 'nothing' | xclip -selection clipboard -i
-    click_at 30 170
-    xdotool key ctrl+a
-    click_at 200 200 3
-    sleep 0.5
-    xdotool key Down Down Return
+    copy_whole_list
     sleep 0.5
     copied="$(e2e_clip_get || true)"
     [ -n "$copied" ] && [ "$copied" != nothing ] && break

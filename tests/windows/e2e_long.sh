@@ -94,12 +94,7 @@ EOF
     probe_done
 
     # 复制 of the whole list, the menu's second entry: the line, whole.
-    printf 'nothing' | xclip -selection clipboard -i
-    click_at 30 170
-    xdotool key ctrl+a
-    click_at 200 200 3
-    sleep 0.5
-    xdotool key Down Down Return
+    copy_whole_list
     { printf '%s   ' "$digest"; cat "$text"; printf '\n'; } >"$work/want.txt"
     copied_whole() {
       timeout 60 xclip -o -selection clipboard -t UTF8_STRING >"$work/copied.txt" 2>/dev/null &&

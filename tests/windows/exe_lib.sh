@@ -51,6 +51,17 @@ origin_of() {
 # Clicks at client coordinates of the main window ($1, $2), with button $3 (default 1).
 click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click "${3:-1}"; }
 
+# copy_whole_list: puts "nothing" on the X clipboard, selects the whole results list and chooses
+# the popup menu's 复制 (its second entry).
+copy_whole_list() {
+  printf 'nothing' | xclip -selection clipboard -i
+  click_at 30 170
+  xdotool key ctrl+a
+  click_at 200 200 3
+  sleep 0.5
+  xdotool key Down Down Return
+}
+
 # start_app LOCALE: starts the program under LOCALE and waits for its window; X and Y are then
 # the window's client origin.
 start_app() {

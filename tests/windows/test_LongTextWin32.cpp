@@ -22,16 +22,9 @@
 
 namespace {
 
+using testing_support::MakeProgramWindows;
 using testing_support::Utf8;
 using testing_support::Wide;
-
-void MakeProgramWindows() {
-  if (FormMain) return;
-  Application->Initialize();
-  Application->SetTitle("Quillmere!");
-  Application->CreateForm(FormMain);
-  Application->CreateForm(FormMD5Cmp);
-}
 
 // n characters of a repeated unit (UTF-8), cut after a whole unit's character.
 std::string Repeated(const std::string& unit, std::size_t characters) {
