@@ -64,8 +64,8 @@ double Now() {
 }
 
 // The message loop, as the program runs it, until done holds: it sleeps until a message comes
-// or 2 ms pass, so it takes no core from the digest.
-void RunLoopUntil(const std::function<bool()>& done) {
+// or 2 ms pass, so it takes no core from the digest. step, if given, runs after each round.
+void RunLoopUntil(const std::function<bool()>& done, const std::function<void()>& step = {}) {
   while (!done()) {
     MsgWaitForMultipleObjectsEx(0, nullptr, 2, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     MSG msg;
@@ -73,6 +73,7 @@ void RunLoopUntil(const std::function<bool()>& done) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
+    if (step) step();
   }
 }
 
@@ -203,24 +204,17 @@ std::vector<double> Probe(const std::function<bool()>& done) {
   });
   bool right = false;
   double next_user = Now();
-  while (!done()) {
-    MsgWaitForMultipleObjectsEx(0, nullptr, 2, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+  RunLoopUntil(done, [&] {
+    if (Now() < next_user) return;
+    next_user = Now() + 0.020;
+    if (HWND focus = GetFocus()) {
+      const WPARAM key = right ? VK_RIGHT : VK_LEFT;
+      SendMessageW(focus, WM_KEYDOWN, key, 1);
+      SendMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
     }
-    if (Now() >= next_user) {
-      next_user = Now() + 0.020;
-      if (HWND focus = GetFocus()) {
-        const WPARAM key = right ? VK_RIGHT : VK_LEFT;
-        SendMessageW(focus, WM_KEYDOWN, key, 1);
-        SendMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
-      }
-      right = !right;
-      RedrawWindow(FormMain->Widget(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-    }
-  }
+    right = !right;
+    RedrawWindow(FormMain->Widget(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  });
   stop = true;
   prober.join();
   MSG msg;
